@@ -1,0 +1,1 @@
+// The library's own instances of the IR's header templates.
