@@ -26,7 +26,11 @@ struct BareTree {
 
     BareNode* node(std::uint32_t aKind, BareNode* aLeft = nullptr, BareNode* aRight = nullptr) {
         auto* n = fPool.make<BareNode>();
-        *n = BareNode{aKind, std::uint32_t(aLeft != nullptr) + std::uint32_t(aRight != nullptr), {aLeft, aRight}, nullptr, nullptr};
+        *n = BareNode{aKind,
+                      std::uint32_t(aLeft != nullptr) + std::uint32_t(aRight != nullptr),
+                      {aLeft, aRight},
+                      nullptr,
+                      nullptr};
         for (BareNode* kid : {aLeft, aRight})
             if (kid != nullptr) kid->fParent = n;
         ++fNodes;

@@ -7,7 +7,8 @@ namespace foundation {
 namespace {
 
 [[noreturn]] void throwingHandler(char const* aFile, int aLine, char const* aMessage) {
-    throw AssertionFailure(aFile != nullptr ? aFile : "", aLine, aMessage != nullptr ? aMessage : "");
+    throw AssertionFailure(aFile != nullptr ? aFile : "", aLine,
+                           aMessage != nullptr ? aMessage : "");
 }
 
 std::atomic<AssertionHandler> sHandler{nullptr};

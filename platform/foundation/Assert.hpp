@@ -43,12 +43,12 @@ AssertionHandler setAssertionHandler(AssertionHandler aHandler) noexcept;
 /// The IR library's assertion handler: hands the formatted report to the installed handler.
 [[noreturn]] void client_assertion_failed(char const* aFile, int aLine, char const* aMessage);
 
-#define CG_ASSERT(aCondition)                                                                     \
-    ((aCondition) ? static_cast<void>(0)                                                          \
+#define CG_ASSERT(aCondition)                                                                      \
+    ((aCondition) ? static_cast<void>(0)                                                           \
                   : ::foundation::assertionFailed(__FILE__, __LINE__, __func__, #aCondition))
 
-#define CG_ASSERT_TEXT(aCondition, aText)                                                         \
-    ((aCondition) ? static_cast<void>(0)                                                          \
+#define CG_ASSERT_TEXT(aCondition, aText)                                                          \
+    ((aCondition) ? static_cast<void>(0)                                                           \
                   : ::foundation::assertionFailedWithText(__FILE__, __LINE__, __func__, (aText)))
 
 #define CG_FAIL(aText) ::foundation::assertionFailedWithText(__FILE__, __LINE__, __func__, (aText))

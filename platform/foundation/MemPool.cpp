@@ -27,8 +27,10 @@ int sizeClassOf(std::size_t aBytes) {
 MemPool::MemPool(std::size_t aChunkBytes) : fChunkBytes(aChunkBytes) {}
 
 MemPool::~MemPool() {
-    for (auto it = fDestructors.rbegin(); it != fDestructors.rend(); ++it) it->fDestroy(it->fObject);
-    for (char* chunk : fChunks) ::operator delete[](chunk, std::align_val_t{alignof(std::max_align_t)});
+    for (auto it = fDestructors.rbegin(); it != fDestructors.rend(); ++it)
+        it->fDestroy(it->fObject);
+    for (char* chunk : fChunks)
+        ::operator delete[](chunk, std::align_val_t{alignof(std::max_align_t)});
 }
 
 void* MemPool::allocateSlow(std::size_t aBytes, std::size_t aAlign) {
@@ -38,15 +40,16 @@ void* MemPool::allocateSlow(std::size_t aBytes, std::size_t aAlign) {
     if (fBytesReserved / 4 > bytes) bytes = std::bit_ceil(fBytesReserved / 4);
     if (need > bytes / 2) {
         // A large block gets a chunk of its own and leaves the current chunk open.
-        char* chunk = static_cast<char*>(
-            ::operator new[](need, std::align_val_t{alignof(std::max_align_t)}));
+        char* chunk =
+            static_cast<char*>(::operator new[](need, std::align_val_t{alignof(std::max_align_t)}));
         fChunks.push_back(chunk);
         fBytesReserved += need;
         fBytesUsed += aBytes;
         std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(chunk) + aAlign - 1) & ~(aAlign - 1);
         return reinterpret_cast<void*>(at);
     }
-    char* chunk = static_cast<char*>(::operator new[](bytes, std::align_val_t{alignof(std::max_align_t)}));
+    char* chunk =
+        static_cast<char*>(::operator new[](bytes, std::align_val_t{alignof(std::max_align_t)}));
     fChunks.push_back(chunk);
     fBytesReserved += bytes;
     fNext = chunk;
@@ -78,6 +81,8 @@ void MemPool::recycle(void const* aBlock) {
 
 } // namespace CG
 
-void* mempool_alloc_fast(CG::MemPool* aPool, std::size_t aBytes) { return aPool->allocFast(aBytes); }
+void* mempool_alloc_fast(CG::MemPool* aPool, std::size_t aBytes) {
+    return aPool->allocFast(aBytes);
+}
 
 void mempool_recycle_priv(void const* aBlock) { CG::MemPool::recycle(aBlock); }

@@ -21,7 +21,8 @@ public:
     /// Bump allocation; the block is never given back before the pool dies.
     void* allocate(std::size_t aBytes, std::size_t aAlign = alignof(std::max_align_t)) {
         std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(fNext) + aAlign - 1) & ~(aAlign - 1);
-        if (at + aBytes > reinterpret_cast<std::uintptr_t>(fEnd)) return allocateSlow(aBytes, aAlign);
+        if (at + aBytes > reinterpret_cast<std::uintptr_t>(fEnd))
+            return allocateSlow(aBytes, aAlign);
         fNext = reinterpret_cast<char*>(at + aBytes);
         fBytesUsed += aBytes;
         return reinterpret_cast<void*>(at);
