@@ -8,8 +8,8 @@
 // - one bucket array of 32-bit slot indices and one flat entry array, both from the map's pool;
 //   chains run by slot index, a removed slot joins a free list and nothing is ever moved by it;
 // - the bucket of a key is taken from the middle bits of hashCode(key) * 0x9E3779B1;
-// - the bucket array doubles when an insertion would take the live entries past three quarters
-//   of the buckets, and then compacts the live entries into slots 0 to L - 1; the entry array
+// - the bucket array doubles when a new key finds the live entries at three quarters of the
+//   buckets, and then compacts the live entries into slots 0 to L - 1; the entry array
 //   doubles when it is full; neither shrinks;
 // - iteration follows slot order: insertion order, except that a key inserted after removals
 //   takes the most recently freed slot, and a cleared map starts again at slot 0.
@@ -57,7 +57,7 @@ struct IdComparator {
     static bool equal(K aLeft, K aRight) { return aLeft == aRight; }
 };
 
-/// Equal sizes are one object, so identity serves here too; the functions are the IR library's.
+/// Equal sizes are one object, so identity serves here too; the two are calls, not inline.
 template <>
 struct IdComparator<SymbolicSize*> {
     static std::uint32_t hashCode(SymbolicSize* aKey);
