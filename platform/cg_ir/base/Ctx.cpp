@@ -1,0 +1,35 @@
+#include "cg_ir/base/Ctx.hpp"
+
+#include "cg_ir/build/TypeChecker.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/type/TypeTable.hpp"
+
+#include <cstring>
+
+namespace CG {
+
+Ctx::Ctx(TargetWordLengths aTarget)
+    : fTarget(aTarget), fTypes(std::make_unique<TypeTable>(this)),
+      fDefaultChecker(std::make_unique<CoreDomainTypeChecker>(this)) {
+    fTags.registerCategory(TagSourceLocation::category(), {nullptr, BehaviorOnDerivedFrom::Copy});
+    fGlobalScope = fPool.make<Scope>(this, cgString("global"), nullptr);
+}
+
+Ctx::~Ctx() = default;
+
+char const* Ctx::cgString(std::string_view aText) {
+    auto it = fStrings.find(aText);
+    if (it != fStrings.end()) return it->data();
+    auto* copy = static_cast<char*>(fPool.allocate(aText.size() + 1, 1));
+    std::memcpy(copy, aText.data(), aText.size());
+    copy[aText.size()] = '\0';
+    fStrings.insert(std::string_view(copy, aText.size()));
+    return copy;
+}
+
+void Ctx::setCurrentSourceLocation(SourceLocation const* aLocation) {
+    fHasLocation = aLocation != nullptr;
+    if (aLocation != nullptr) fLocation = *aLocation;
+}
+
+} // namespace CG

@@ -1,0 +1,71 @@
+#include "cg_ir/base/Node.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
+
+#include <cstring>
+
+namespace CG {
+
+Node::Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots, std::source_location aOrigin)
+    : fClass(aClass), fCfg(aCfg), fSlots(aSlots), fOrigin(aOrigin), fNumSlots(aNumSlots) {}
+
+Ctx* Node::ctx() const { return fCfg->ctx(); }
+
+Stmt* Node::rootStmt() const {
+    Node const* node = this;
+    while (node->fParent != nullptr) node = node->fParent;
+    return node->isStmt() ? const_cast<Stmt*>(static_cast<Stmt const*>(node)) : nullptr;
+}
+
+bool Node::isInGraph() const {
+    Stmt* root = rootStmt();
+    return root != nullptr && root->isAttached();
+}
+
+void Node::overwriteAllFlags(std::uint32_t aFlags) {
+    if (kind() != static_cast<std::uint32_t>(Op::CALL_EXPR) &&
+        kind() != static_cast<std::uint32_t>(Op::MULTI_OUTPUT_CALL_EXPR))
+        aFlags &= ~static_cast<std::uint32_t>(kCallOnlyFlags);
+    fFlags = aFlags;
+}
+
+void Node::setSlot(std::uint32_t aIndex, Expr* aExpr) {
+    CG_ASSERT(aIndex < fNumSlots);
+    Expr* old = fSlots[aIndex];
+    if (old == aExpr) return;
+    if (aExpr != nullptr) {
+        CG_ASSERT(aExpr != static_cast<Node*>(this));
+        if (Node* from = aExpr->fParent) {
+            // Moving empties the old slot; a node never has two parents.
+            from->fSlots[aExpr->fSlotInParent] = nullptr;
+            from->fCfg->noteChanged();
+        }
+        // The slot may have been emptied by the move, when aExpr came from this very slot's tree.
+        old = fSlots[aIndex];
+    }
+    if (old != nullptr) {
+        old->fParent = nullptr;
+        old->fCfg->notePossiblyDetached(old);
+    }
+    fSlots[aIndex] = aExpr;
+    if (aExpr != nullptr) {
+        aExpr->fParent = this;
+        aExpr->fSlotInParent = aIndex;
+        aExpr->setBit(kPendingBit, false);
+        if (aExpr->fCfg != fCfg || aExpr->fListIndex == kNotListed) fCfg->adoptSubtree(aExpr);
+    }
+    fCfg->noteChanged();
+}
+
+void Node::growSlots(std::uint32_t aNumSlots) {
+    if (aNumSlots <= fNumSlots) return;
+    Expr** slots = fCfg->pool()->makeArray<Expr*>(aNumSlots);
+    if (fNumSlots != 0) std::memcpy(static_cast<void*>(slots), fSlots, sizeof(Expr*) * fNumSlots);
+    for (std::uint32_t i = fNumSlots; i < aNumSlots; ++i) slots[i] = nullptr;
+    fSlots = slots;
+    fNumSlots = aNumSlots;
+}
+
+} // namespace CG

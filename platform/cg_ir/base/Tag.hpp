@@ -1,0 +1,102 @@
+#pragma once
+// Tags: data that later stages attach to IR objects. A tag belongs to a category, which a context
+// must know before its objects carry tags of it. The tags live in the context, beside the
+// objects, so that an untagged object costs nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace CG {
+
+class CG_Obj;
+class Ctx;
+
+using TagCategory = std::size_t;
+
+/// What a tag does when it is copied onto another object (propagateTags): 0 copies it.
+enum class BehaviorOnDerivedFrom : std::uint8_t { Copy = 0, Drop = 1 };
+
+class GenericTag {
+public:
+    virtual ~GenericTag() = default;
+    /// A copy for another object.
+    virtual std::unique_ptr<GenericTag> clone() const = 0;
+
+    /// The process-wide category of a tag class, hashed from its type name.
+    static TagCategory getHashedCategory(std::type_info const& aTagClass);
+    static bool categoryIsRegistered(Ctx const* aCtx, TagCategory aCategory);
+    /// Makes the category known to the context; aPrototype serves to make new tags of it.
+    static void registerCategory(Ctx* aCtx, TagCategory aCategory, GenericTag const* aPrototype,
+                                 BehaviorOnDerivedFrom aBehavior);
+    /// The object's tag of that category, made from the prototype when it has none.
+    static GenericTag* getOrCreateTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory);
+    /// The object's tag of that category, or null.
+    static GenericTag* getTag(Ctx const* aCtx, CG_Obj const* aObject, TagCategory aCategory);
+};
+
+/// The typed category handle of a tag class.
+template <class TagClass, BehaviorOnDerivedFrom Behavior>
+struct GenericTagCategory {
+    static TagCategory category() {
+        static TagCategory const sCategory = GenericTag::getHashedCategory(typeid(TagClass));
+        return sCategory;
+    }
+};
+
+/// Where a node came from in the chart: the chart object and a span of its text.
+struct SourceLocation {
+    std::uint32_t fObjectId = 0;
+    std::uint32_t fOffset = 0;
+    std::uint32_t fLength = 0;
+    bool operator==(SourceLocation const&) const = default;
+};
+
+/// The source-location tag, whose category every context knows.
+class TagSourceLocation : public GenericTag {
+public:
+    explicit TagSourceLocation(SourceLocation aLocation = {}) : fLocation(aLocation) {}
+    std::unique_ptr<GenericTag> clone() const override { return std::make_unique<TagSourceLocation>(fLocation); }
+    SourceLocation const& location() const { return fLocation; }
+    void setLocation(SourceLocation aLocation) { fLocation = aLocation; }
+    static TagCategory category();
+
+private:
+    SourceLocation fLocation;
+};
+
+/// The tags of one context.
+class TagStore {
+public:
+    struct Registration {
+        GenericTag const* fPrototype;
+        BehaviorOnDerivedFrom fBehavior;
+    };
+    struct Entry {
+        TagCategory fCategory;
+        std::unique_ptr<GenericTag> fTag;
+    };
+
+    bool isRegistered(TagCategory aCategory) const { return fCategories.count(aCategory) != 0; }
+    void registerCategory(TagCategory aCategory, Registration aRegistration) {
+        fCategories.emplace(aCategory, aRegistration);
+    }
+    Registration const* registration(TagCategory aCategory) const;
+
+    GenericTag* find(CG_Obj const* aObject, TagCategory aCategory) const;
+    /// Stores aTag as the object's tag of that category, replacing an earlier one.
+    GenericTag* set(CG_Obj const* aObject, TagCategory aCategory, std::unique_ptr<GenericTag> aTag);
+    std::vector<Entry> const* tagsOf(CG_Obj const* aObject) const;
+    /// Copies the tags of aFrom that their categories let through onto aTo.
+    void copy(CG_Obj const* aFrom, CG_Obj const* aTo);
+
+private:
+    std::unordered_map<TagCategory, Registration> fCategories;
+    std::unordered_map<CG_Obj const*, std::vector<Entry>> fTags;
+};
+
+} // namespace CG

@@ -1,0 +1,169 @@
+#include "cg_ir/cfg/Cfg.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/NodeFactory.hpp"
+#include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+
+namespace CG {
+
+namespace {
+
+/// Holes worth a pass over the whole list: the pass then costs no more than the removals did.
+constexpr std::size_t kMinHolesToSqueeze = 1024;
+
+} // namespace
+
+Cfg::Cfg(Ctx* aCtx, Fcn* aFcn) : fCtx(aCtx), fFcn(aFcn) {
+    NodeFactory factory(this, nullptr);
+    fStart = factory.startStmt();
+    fEnd = factory.endStmt();
+    fStart->setBit(Node::kInGraphBit, true);
+    fEnd->setBit(Node::kInGraphBit, true);
+    connect(fStart->outPort(0), fEnd->inPort(0));
+    fModCount = 0;
+    fFlags = 0;
+}
+
+MemPool* Cfg::pool() const { return fCtx->pool(); }
+
+Scope* Cfg::scope() const { return fFcn != nullptr ? fFcn->scope() : nullptr; }
+
+Edge* Cfg::connect(OutPort* aFrom, InPort* aTo) {
+    CG_ASSERT(aFrom->fEdge == nullptr);
+    Edge* edge = pool()->make<Edge>();
+    edge->fSrc = aFrom;
+    aFrom->fEdge = edge;
+    aTo->link(edge);
+    noteChanged();
+    return edge;
+}
+
+void Cfg::insertStmt(Edge* aEdge, Stmt* aStmt) {
+    CG_ASSERT(aEdge != nullptr && aStmt != nullptr);
+    CG_ASSERT(aStmt->numInPorts() == 1 && aStmt->numOutPorts() == 1);
+    CG_ASSERT(!aStmt->isAttached());
+    OutPort* source = aEdge->fSrc;
+    // The old edge moves to the new statement's exit and keeps its target; a new edge leads in.
+    Edge* in = pool()->make<Edge>();
+    in->fSrc = source;
+    source->fEdge = in;
+    aStmt->fIn[0].link(in);
+    aEdge->fSrc = &aStmt->fOut[0];
+    aStmt->fOut[0].fEdge = aEdge;
+    aStmt->setBit(Node::kInGraphBit, true);
+    aStmt->setBit(Node::kPendingBit, false);
+    if (aStmt->fCfg != this || aStmt->fListIndex == Node::kNotListed) adoptSubtree(aStmt);
+    noteChanged();
+}
+
+void Cfg::removeStmt(SeseStmt* aStmt) {
+    CG_ASSERT(aStmt != nullptr && aStmt->isAttached());
+    Edge* out = aStmt->fOut[0].fEdge;
+    CG_ASSERT(out != nullptr);
+    InPort* next = out->fDst;
+    // Every edge into the statement now enters its successor, where the statement's own edge did.
+    while (Edge* in = aStmt->fIn[0].fFirst) {
+        aStmt->fIn[0].unlink(in);
+        next->link(in);
+    }
+    next->unlink(out);
+    out->fDst = next; // kept for walks that stood on the statement
+    aStmt->setBit(Node::kInGraphBit, false);
+    notePossiblyDetached(aStmt);
+    noteChanged();
+}
+
+void Cfg::listNode(Node* aNode) {
+    aNode->fCfg = this;
+    aNode->fListIndex = static_cast<std::uint32_t>(fNodes.size());
+    fNodes.push_back(aNode);
+}
+
+void Cfg::notePossiblyDetached(Node* aNode) {
+    if (aNode->bit(Node::kPendingBit)) return;
+    aNode->setBit(Node::kPendingBit, true);
+    fPending.push_back(aNode);
+}
+
+void Cfg::adoptSubtree(Node* aRoot) {
+    std::vector<Node*> stack{aRoot};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (node->fCfg != this) {
+            Cfg* old = node->fCfg;
+            if (node->fListIndex != Node::kNotListed) {
+                old->fNodes[node->fListIndex] = nullptr;
+                ++old->fHoles;
+            }
+            node->fListIndex = Node::kNotListed;
+        }
+        if (node->fListIndex == Node::kNotListed) listNode(node);
+        for (std::uint32_t i = 0; i < node->fNumSlots; ++i)
+            if (node->fSlots[i] != nullptr) stack.push_back(node->fSlots[i]);
+    }
+}
+
+void Cfg::dropSubtree(Node* aRoot) {
+    std::vector<Node*> stack{aRoot};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (node->fCfg != this || node->fListIndex == Node::kNotListed) continue;
+        fNodes[node->fListIndex] = nullptr;
+        node->fListIndex = Node::kNotListed;
+        ++fHoles;
+        for (std::uint32_t i = 0; i < node->fNumSlots; ++i)
+            if (node->fSlots[i] != nullptr) stack.push_back(node->fSlots[i]);
+    }
+}
+
+void Cfg::unlinkUnreachable(Stmt* aStmt) {
+    // A statement that nothing leads to any more leaves the graph; so may what only it led to.
+    aStmt->setBit(Node::kInGraphBit, false);
+    for (std::uint32_t i = 0; i < aStmt->fNumOut; ++i) {
+        Edge* edge = aStmt->fOut[i].fEdge;
+        if (edge == nullptr || edge->fDst == nullptr) continue;
+        InPort* target = edge->fDst;
+        target->unlink(edge);
+        edge->fDst = target;
+        Stmt* next = target->owner();
+        if (next->isAttached() && next->numInEdges() == 0 && next != fStart) notePossiblyDetached(next);
+    }
+    noteChanged();
+}
+
+void Cfg::makeCompact() {
+    // Pending entries are roots that may hang from nothing; an entry whose node found a parent
+    // since has had its mark cleared and costs one test.
+    while (!fPending.empty()) {
+        Node* node = fPending.back();
+        fPending.pop_back();
+        if (!node->bit(Node::kPendingBit)) continue;
+        node->setBit(Node::kPendingBit, false);
+        if (node->fParent != nullptr) continue;
+        if (node->isStmt()) {
+            auto* stmt = static_cast<Stmt*>(node);
+            if (stmt->isAttached()) {
+                if (stmt == fStart || stmt->numInEdges() != 0) continue;
+                unlinkUnreachable(stmt);
+            }
+        }
+        dropSubtree(node);
+    }
+    if (fOpenNodeWalks == 0 && fHoles >= kMinHolesToSqueeze && fHoles * 2 >= fNodes.size()) squeeze();
+}
+
+void Cfg::squeeze() {
+    std::size_t kept = 0;
+    for (Node* node : fNodes) {
+        if (node == nullptr) continue;
+        node->fListIndex = static_cast<std::uint32_t>(kept);
+        fNodes[kept++] = node;
+    }
+    fNodes.resize(kept);
+    fHoles = 0;
+}
+
+} // namespace CG

@@ -1,0 +1,36 @@
+#include "cg_ir/symbol/Const.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/Fcn.hpp"
+#include "fixpt/DataValue.hpp"
+#include "foundation/Assert.hpp"
+
+namespace CG {
+
+void Const::setLiteralText(char const* aText) {
+    fLiteralText = aText;
+    fFlags = aText != nullptr ? fFlags | kLiteralTextFlag : fFlags & ~static_cast<std::uint32_t>(kLiteralTextFlag);
+}
+
+QuasiNumericConst::QuasiNumericConst(Ctx* aCtx, Type* aType, FXP::DataValue const& aValue)
+    : Const(aCtx, nullptr, aType, Form::QuasiNumeric), fValue(aCtx->pool()->make<FXP::DataValue>(aValue)) {}
+
+std::string QuasiNumericConst::toString() const { return fValue->toString(); }
+
+double QuasiNumericConst::toDouble() const { return fValue->toDouble(); }
+
+bool QuasiNumericConst::isZero() const { return fValue->isZero(); }
+
+std::int64_t QuasiNumericConst::toInt() const {
+    FXP::DataType int64 = FXP::DataType::intT(true, 64);
+    CG_ASSERT(fValue->fitsIn(int64));
+    std::int64_t result = 0;
+    fValue->convert(int64, FXP::MathMode{}).toCompact(&result, sizeof(result));
+    return result;
+}
+
+bool QuasiNumericConst::fitsInDouble() const { return fValue->fitsIn(FXP::DataType::doubleT()); }
+
+bool cg_const_is_function(Const const* aConst) { return aConst != nullptr && aConst->form() == Const::Form::Function; }
+
+} // namespace CG

@@ -1,0 +1,86 @@
+#pragma once
+// Constants: numeric values, strings, matrices of values, and functions.
+
+#include "cg_ir/symbol/Symbol.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace FXP {
+class DataValue;
+}
+
+namespace CG {
+
+class Type;
+
+/// Flags of a constant.
+enum ConstFlag : std::uint32_t {
+    /// The constant carries the literal text it was written with.
+    kLiteralTextFlag = 0x8000,
+};
+
+class Const : public Symbol {
+public:
+    enum class Form : std::uint8_t { QuasiNumeric, String, Matrix, Function };
+
+    Type* type() const { return fType; }
+    void setType(Type* aType) { fType = aType; }
+    Form form() const { return fForm; }
+    std::uint32_t flags() const { return fFlags; }
+    void overwriteAllFlags(std::uint32_t aFlags) { fFlags = aFlags; }
+    /// The literal text (flag 0x8000), or null.
+    char const* literalText() const { return fLiteralText; }
+    void setLiteralText(char const* aText);
+
+    static bool isa(Symbol const* aSymbol) { return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::Const; }
+
+protected:
+    Const(Ctx* aCtx, char const* aName, Type* aType, Form aForm)
+        : Symbol(aCtx, SymbolKind::Const, aName), fType(aType), fForm(aForm) {}
+
+private:
+    Type* fType;
+    char const* fLiteralText = nullptr;
+    std::uint32_t fFlags = 0;
+    Form fForm;
+};
+
+/// A constant of a quasi-numeric type: boolean, char, integer, fixed point, single or double.
+class QuasiNumericConst : public Const {
+public:
+    QuasiNumericConst(Ctx* aCtx, Type* aType, FXP::DataValue const& aValue);
+
+    FXP::DataValue const& fxpValue() const { return *fValue; }
+    /// The value as text: "3", "-2", "2.5", "true".
+    std::string toString() const;
+    double toDouble() const;
+    bool isZero() const;
+    /// The value as a signed integer; the value must be an integer that fits.
+    std::int64_t toInt() const;
+    bool fitsInDouble() const;
+
+    static bool isa(Symbol const* aSymbol) {
+        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::QuasiNumeric;
+    }
+
+private:
+    FXP::DataValue* fValue;
+};
+
+class StringConst : public Const {
+public:
+    StringConst(Ctx* aCtx, Type* aType, char const* aText) : Const(aCtx, nullptr, aType, Form::String), fText(aText) {}
+    char const* toString() const { return fText; }
+    static bool isa(Symbol const* aSymbol) {
+        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::String;
+    }
+
+private:
+    char const* fText;
+};
+
+/// True when the constant is a function.
+bool cg_const_is_function(Const const* aConst);
+
+} // namespace CG

@@ -1,0 +1,58 @@
+#include "cg_ir/symbol/Fcn.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Var.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
+
+#include <algorithm>
+
+namespace CG {
+
+Fcn::Fcn(Ctx* aCtx, char const* aName, Type* aType, Scope* aIoScope, Scope* aLocalScope)
+    : Const(aCtx, aName, aType, Form::Function), fIoScope(aIoScope), fLocalScope(aLocalScope) {
+    if (fIoScope != nullptr) fIoScope->setOwner(this);
+    if (fLocalScope != nullptr) fLocalScope->setOwner(this);
+}
+
+FcnType* Fcn::fcnType() const { return static_cast<FcnType*>(type()); }
+
+Type* Fcn::inputType(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numInputs());
+    return fInputs[static_cast<std::size_t>(aIndex)]->type();
+}
+
+Type* Fcn::outputType(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numOutputs());
+    return fOutputs[static_cast<std::size_t>(aIndex)]->type();
+}
+
+bool Fcn::isInputVar(Var const* aVar) const { return std::find(fInputs.begin(), fInputs.end(), aVar) != fInputs.end(); }
+
+Var* Fcn::addInput(char const* aName, Type* aType) {
+    Var* var = ctx()->pool()->make<Var>(ctx(), ctx()->cgString(aName), aType);
+    var->setRole(Var::Role::Input);
+    fIoScope->append(var);
+    fInputs.push_back(var);
+    refreshType();
+    return var;
+}
+
+Var* Fcn::addOutput(char const* aName, Type* aType) {
+    Var* var = ctx()->pool()->make<Var>(ctx(), ctx()->cgString(aName), aType);
+    var->setRole(Var::Role::Output);
+    fIoScope->append(var);
+    fOutputs.push_back(var);
+    refreshType();
+    return var;
+}
+
+void Fcn::refreshType() {
+    std::vector<Type*> inputs;
+    std::vector<Type*> outputs;
+    for (Var* var : fInputs) inputs.push_back(var->type());
+    for (Var* var : fOutputs) outputs.push_back(var->type());
+    setType(TypeFactory(ctx()).fcnType(inputs, outputs));
+}
+
+} // namespace CG

@@ -1,0 +1,79 @@
+#pragma once
+// Functions are constants. A function's parameters are the variables of its input/output scope,
+// in that scope's order; its body, when it has one, is a control-flow graph.
+
+#include "cg_ir/symbol/Const.hpp"
+
+#include <vector>
+
+namespace CG {
+
+class Cfg;
+class FcnType;
+class Scope;
+class Var;
+
+/// What the IR knows a function to be.
+enum class FcnKind : std::uint8_t {
+    /// Written in the IR, or declared and defined elsewhere.
+    Ordinary = 0,
+    /// An intrinsic of the IR, identified by its intrinsic id.
+    Intrinsic = 1,
+    /// A builtin of the target language.
+    Builtin = 2,
+};
+
+class Fcn : public Const {
+public:
+    Fcn(Ctx* aCtx, char const* aName, Type* aType, Scope* aIoScope, Scope* aLocalScope);
+
+    /// The function type, kept up to date with the parameters.
+    FcnType* fcnType() const;
+    Scope* ioScope() const { return fIoScope; }
+    Scope* localScope() const { return fLocalScope; }
+    /// The body; null for a prototype.
+    Cfg* cfg() const { return fCfg; }
+    void setCfg(Cfg* aCfg) { fCfg = aCfg; }
+
+    std::vector<Var*> const& inputs() const { return fInputs; }
+    std::vector<Var*> const& outputs() const { return fOutputs; }
+    int numInputs() const { return static_cast<int>(fInputs.size()); }
+    int numOutputs() const { return static_cast<int>(fOutputs.size()); }
+    Type* inputType(int aIndex) const;
+    Type* outputType(int aIndex) const;
+    bool isInputVar(Var const* aVar) const;
+    /// Appends a parameter to the input/output scope and to the function type.
+    Var* addInput(char const* aName, Type* aType);
+    Var* addOutput(char const* aName, Type* aType);
+
+    FcnKind fcnKind() const { return fKind; }
+    void setFcnKind(FcnKind aKind) { fKind = aKind; }
+    /// The intrinsic id, for an intrinsic.
+    int intrinsicId() const { return fIntrinsicId; }
+    void setIntrinsicId(int aId) { fIntrinsicId = aId; }
+    /// Without effects: its result depends on its inputs alone.
+    bool isPure() const { return fPure; }
+    void setPure(bool aPure) { fPure = aPure; }
+    /// Its inputs are not written through.
+    bool hasReadOnlyInputs() const { return fReadOnlyInputs; }
+    void setReadOnlyInputs(bool aReadOnly) { fReadOnlyInputs = aReadOnly; }
+
+    static bool isa(Symbol const* aSymbol) {
+        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::Function;
+    }
+
+private:
+    void refreshType();
+
+    Scope* fIoScope;
+    Scope* fLocalScope;
+    Cfg* fCfg = nullptr;
+    std::vector<Var*> fInputs;
+    std::vector<Var*> fOutputs;
+    FcnKind fKind = FcnKind::Ordinary;
+    int fIntrinsicId = -1;
+    bool fPure = false;
+    bool fReadOnlyInputs = false;
+};
+
+} // namespace CG

@@ -1,0 +1,82 @@
+#include "cg_ir/symbol/Scope.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/Var.hpp"
+#include "foundation/Assert.hpp"
+
+namespace CG {
+
+Scope::Scope(Ctx* aCtx, char const* aName, Scope* aParent) : fCtx(aCtx), fName(aName), fParent(aParent) {}
+
+Scope* Scope::root() {
+    Scope* scope = this;
+    while (scope->fParent != nullptr) scope = scope->fParent;
+    return scope;
+}
+
+Scope* Scope::createChild(std::string_view aName) {
+    Scope* child = fCtx->pool()->make<Scope>(fCtx, fCtx->cgString(aName), this);
+    if (fLastChild != nullptr)
+        fLastChild->fNextSibling = child;
+    else
+        fFirstChild = child;
+    fLastChild = child;
+    return child;
+}
+
+void Scope::append(Symbol* aSymbol) {
+    CG_ASSERT(aSymbol != nullptr && aSymbol->fScope == nullptr);
+    aSymbol->fScope = this;
+    aSymbol->fPrev = fLast;
+    aSymbol->fNext = nullptr;
+    if (fLast != nullptr)
+        fLast->fNext = aSymbol;
+    else
+        fFirst = aSymbol;
+    fLast = aSymbol;
+    ++fSize;
+    if (aSymbol->name() == nullptr) return;
+    auto [it, inserted] = fIndex.try_emplace(aSymbol->name(), aSymbol);
+    if (!inserted) {
+        // Later members of a repeated name queue behind the first, so a lookup answers the first.
+        Symbol* tail = it->second;
+        while (tail->fNextSameName != nullptr) tail = tail->fNextSameName;
+        tail->fNextSameName = aSymbol;
+    }
+}
+
+void Scope::remove(Symbol* aSymbol) {
+    CG_ASSERT(aSymbol != nullptr && aSymbol->fScope == this);
+    (aSymbol->fPrev != nullptr ? aSymbol->fPrev->fNext : fFirst) = aSymbol->fNext;
+    (aSymbol->fNext != nullptr ? aSymbol->fNext->fPrev : fLast) = aSymbol->fPrev;
+    if (aSymbol->name() != nullptr) {
+        auto it = fIndex.find(aSymbol->name());
+        CG_ASSERT(it != fIndex.end());
+        if (it->second == aSymbol) {
+            if (aSymbol->fNextSameName != nullptr)
+                it->second = aSymbol->fNextSameName;
+            else
+                fIndex.erase(it);
+        } else {
+            Symbol* before = it->second;
+            while (before->fNextSameName != aSymbol) before = before->fNextSameName;
+            before->fNextSameName = aSymbol->fNextSameName;
+        }
+    }
+    aSymbol->fScope = nullptr;
+    aSymbol->fPrev = aSymbol->fNext = aSymbol->fNextSameName = nullptr;
+    --fSize;
+}
+
+Symbol* Scope::findByName(std::string_view aName) const {
+    auto it = fIndex.find(aName);
+    return it != fIndex.end() ? it->second : nullptr;
+}
+
+Var* Scope::findVar(std::string_view aName) const {
+    for (Symbol* symbol = findByName(aName); symbol != nullptr; symbol = symbol->fNextSameName)
+        if (symbol->symbolKind() == SymbolKind::Var) return static_cast<Var*>(symbol);
+    return nullptr;
+}
+
+} // namespace CG

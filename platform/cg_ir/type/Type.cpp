@@ -1,0 +1,249 @@
+#include "cg_ir/type/Type.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
+#include "cg_ir/type/TypeTable.hpp"
+
+#include <set>
+#include <string>
+#include <typeinfo>
+
+namespace CG {
+
+Type::Type(Ctx* aCtx, std::uint8_t aKindByte, BuiltinId aBuiltinId, char const* aName)
+    : fCtx(aCtx), fName(aName), fUnqualified(this), fKindByte(aKindByte), fBuiltinId(aBuiltinId) {}
+
+char const* Type::classNameString() const {
+    switch (typeKind()) {
+    case TypeKind::Untyped: return "UntypedType";
+    case TypeKind::Complex: return "ComplexType";
+    case TypeKind::Error: return "ErrorType";
+    case TypeKind::StaticMatrix: return "StaticMatrixType";
+    case TypeKind::DynamicMatrix: return "DynamicMatrixType";
+    case TypeKind::Enum: return "EnumType";
+    case TypeKind::Pointer: return "PointerType";
+    case TypeKind::Inferred: return "InferredType";
+    case TypeKind::SignedInteger:
+    case TypeKind::UnsignedInteger: return "IntegerType";
+    case TypeKind::Fixpt: return "FixptType";
+    case TypeKind::Fcn:
+    case TypeKind::VarargFcn: return "FcnType";
+    case TypeKind::Union: return "UnionType";
+    case TypeKind::Class: return "ClassType";
+    case TypeKind::Struct: return "StructType";
+    case TypeKind::Boolean:
+    case TypeKind::Char:
+    case TypeKind::Double:
+    case TypeKind::Single: return "QuasiNumericType";
+    default: return "Type";
+    }
+}
+
+namespace {
+
+std::string dimensionsText(MatrixType const* aMatrix) {
+    std::string text;
+    auto const* dynamic = DynamicMatrixType::isa(aMatrix) ? static_cast<DynamicMatrixType const*>(aMatrix) : nullptr;
+    for (int i = 0; i < aMatrix->numDimensions(); ++i) {
+        std::uint64_t size = aMatrix->dimension(i);
+        std::string sizeText = size == MatrixType::kUnknownSize ? "?" : std::to_string(size);
+        if (dynamic != nullptr) sizeText = (dynamic->dimensionFlag(i) ? "<:" : ":") + sizeText;
+        text += "[" + sizeText + "]";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string Type::toString() const {
+    std::string prefix;
+    if ((fKindByte & kReadOnlyQualifier) != 0) prefix += "const ";
+    if ((fKindByte & kVolatileQualifier) != 0) prefix += "volatile ";
+    Type const* type = fUnqualified;
+    switch (type->typeKind()) {
+    case TypeKind::Complex: return prefix + "complex<" + static_cast<ComplexType const*>(type)->base()->toString() + ">";
+    case TypeKind::StaticMatrix:
+    case TypeKind::DynamicMatrix: {
+        auto const* matrix = static_cast<MatrixType const*>(type);
+        std::string text = prefix + matrix->base()->toString() + dimensionsText(matrix);
+        return matrix->isColumnMajor() ? text : text + " rowmajor";
+    }
+    case TypeKind::Pointer: {
+        auto const* pointer = static_cast<PointerType const*>(type);
+        if (pointer->isOpaque()) return prefix + "opaque<" + type->name() + ">";
+        return prefix + pointer->pointee()->toString() + "*";
+    }
+    case TypeKind::Enum: return prefix + "enum " + type->name();
+    case TypeKind::Struct: return prefix + "struct " + type->name();
+    case TypeKind::Union: return prefix + "union " + type->name();
+    case TypeKind::Class: return prefix + "class " + type->name();
+    case TypeKind::Fcn:
+    case TypeKind::VarargFcn: {
+        auto const* fcn = static_cast<FcnType const*>(type);
+        std::string text = prefix + "fcn(";
+        for (std::size_t i = 0; i < fcn->inputs().size(); ++i) text += (i ? "," : "") + fcn->inputs()[i]->toString();
+        text += ")->(";
+        for (std::size_t i = 0; i < fcn->outputs().size(); ++i) text += (i ? "," : "") + fcn->outputs()[i]->toString();
+        return text + ")";
+    }
+    default: return prefix + type->name();
+    }
+}
+
+bool FixptType::isStandardInteger() const {
+    int bits = wordLength();
+    return exponent() == 0 && (bits == 8 || bits == 16 || bits == 32 || bits == 64);
+}
+
+std::uint64_t MatrixType::dimension(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
+    return fDims[static_cast<std::size_t>(aIndex)];
+}
+
+std::uint64_t MatrixType::numElements() const {
+    std::uint64_t count = 1;
+    for (std::uint64_t size : fDims) {
+        if (size == kUnknownSize) return kUnknownSize;
+        count *= size;
+    }
+    return count;
+}
+
+bool DynamicMatrixType::dimensionFlag(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
+    return fFlags[static_cast<std::size_t>(aIndex)];
+}
+
+bool PointerType::isanPxArrayType(Type const* aType) {
+    return aType != nullptr && aType->typeKind() == TypeKind::Pointer && aType->builtinId() == BuiltinId::PxArray;
+}
+
+char const* AggregateType::fieldName(int aIndex) const {
+    auto const& fields = static_cast<AggregateType const*>(unqualified())->fFields;
+    CG_ASSERT(aIndex >= 0 && aIndex < static_cast<int>(fields.size()));
+    return fields[static_cast<std::size_t>(aIndex)].fName;
+}
+
+Type* AggregateType::fieldType(int aIndex) const {
+    auto const& fields = static_cast<AggregateType const*>(unqualified())->fFields;
+    CG_ASSERT(aIndex >= 0 && aIndex < static_cast<int>(fields.size()));
+    return fields[static_cast<std::size_t>(aIndex)].fType;
+}
+
+int AggregateType::fieldIndex(char const* aName) const {
+    auto const& fields = static_cast<AggregateType const*>(unqualified())->fFields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (std::string_view(fields[i].fName) == aName) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+/// Compares two types under a set of options; declared types that refer to each other through
+/// pointers compare once per pair, so the comparison ends.
+class TypeComparison {
+public:
+    explicit TypeComparison(TypeCmpOptions const& aOptions) : fOptions(aOptions) {}
+
+    bool equal(Type const* aLeft, Type const* aRight) {
+        if (aLeft == aRight) return true;
+        if (aLeft == nullptr || aRight == nullptr) return false;
+        if (fOptions.fQualsCmp == 0 && aLeft->qualifiers() != aRight->qualifiers()) return false;
+        aLeft = aLeft->unqualified();
+        aRight = aRight->unqualified();
+        if (aLeft == aRight) return true;
+        if (fOptions.fEnumCmp != 0) {
+            if (EnumType::isa(aLeft)) aLeft = static_cast<EnumType const*>(aLeft)->getBaseType();
+            if (EnumType::isa(aRight)) aRight = static_cast<EnumType const*>(aRight)->getBaseType();
+            if (aLeft == aRight) return true;
+        }
+        bool bothMatrices = MatrixType::isa(aLeft) && MatrixType::isa(aRight);
+        if (aLeft->kind() != aRight->kind() && !(bothMatrices && fOptions.fContainerTypeCmp != 0)) return false;
+        switch (aLeft->typeKind()) {
+        case TypeKind::Complex:
+            return equal(static_cast<ComplexType const*>(aLeft)->base(), static_cast<ComplexType const*>(aRight)->base());
+        case TypeKind::StaticMatrix:
+        case TypeKind::DynamicMatrix: return equalMatrices(static_cast<MatrixType const*>(aLeft),
+                                                           static_cast<MatrixType const*>(aRight));
+        case TypeKind::Pointer: {
+            auto const* left = static_cast<PointerType const*>(aLeft);
+            auto const* right = static_cast<PointerType const*>(aRight);
+            if (left->isOpaque() || right->isOpaque()) return false; // one object per name
+            return equal(left->pointee(), right->pointee());
+        }
+        case TypeKind::Fcn:
+        case TypeKind::VarargFcn: {
+            auto const* left = static_cast<FcnType const*>(aLeft);
+            auto const* right = static_cast<FcnType const*>(aRight);
+            return equalLists(left->inputs(), right->inputs()) && equalLists(left->outputs(), right->outputs());
+        }
+        case TypeKind::Struct:
+        case TypeKind::Union:
+        case TypeKind::Class:
+            return equalAggregates(static_cast<AggregateType const*>(aLeft), static_cast<AggregateType const*>(aRight));
+        default:
+            // Scalars and plain kinds are interned, and the remaining declared kinds are distinct
+            // by declaration.
+            return false;
+        }
+    }
+
+private:
+    bool equalLists(std::vector<Type*> const& aLeft, std::vector<Type*> const& aRight) {
+        if (aLeft.size() != aRight.size()) return false;
+        for (std::size_t i = 0; i < aLeft.size(); ++i)
+            if (!equal(aLeft[i], aRight[i])) return false;
+        return true;
+    }
+
+    bool equalMatrices(MatrixType const* aLeft, MatrixType const* aRight) {
+        if (fOptions.fMajorityCmp == 0 && aLeft->numDimensions() > 1 && aLeft->isColumnMajor() != aRight->isColumnMajor())
+            return false;
+        if (fOptions.fShapeCmp == 0) {
+            if (aLeft->numDimensions() != aRight->numDimensions()) return false;
+            if (fOptions.fDimsCmp == 0 && aLeft->dimensions() != aRight->dimensions()) return false;
+            if (fOptions.fDimsCmp == 0 && DynamicMatrixType::isa(aLeft) && DynamicMatrixType::isa(aRight) &&
+                static_cast<DynamicMatrixType const*>(aLeft)->dimensionFlags() !=
+                    static_cast<DynamicMatrixType const*>(aRight)->dimensionFlags())
+                return false;
+        }
+        return equal(aLeft->base(), aRight->base());
+    }
+
+    bool equalAggregates(AggregateType const* aLeft, AggregateType const* aRight) {
+        // With every aspect compared, a declaration equals only itself.
+        if (fOptions.fScopeCmp == 0 && fOptions.fNameCmp == 0 && fOptions.fStructTagCmp == 0) return false;
+        if (fOptions.fScopeCmp == 0 && aLeft->scope() != aRight->scope()) return false;
+        if (fOptions.fNameCmp == 0 && fOptions.fStructTagCmp == 0 && std::string_view(aLeft->name()) != aRight->name())
+            return false;
+        if (!fAssumed.insert({aLeft, aRight}).second) return true;
+        if (aLeft->numFields() != aRight->numFields()) return false;
+        for (int i = 0; i < aLeft->numFields(); ++i) {
+            if (std::string_view(aLeft->fieldName(i)) != aRight->fieldName(i)) return false;
+            if (!equal(aLeft->fieldType(i), aRight->fieldType(i))) return false;
+        }
+        return true;
+    }
+
+    TypeCmpOptions const& fOptions;
+    std::set<std::pair<Type const*, Type const*>> fAssumed;
+};
+
+} // namespace
+
+bool Type::equals(Type const* aOther, TypeCmpOptions const& aOptions) const {
+    return TypeComparison(aOptions).equal(this, aOther);
+}
+
+namespace detail {
+
+void failTypeCast(char const* aFile, int aLine, Type const* aType, char const* aTarget) {
+    char const* target = aTarget[0] == '*' ? aTarget + 1 : aTarget;
+    std::string message = std::string("In assertingCast: Failed to cast CG::Type (") + typeid(Type const*).name() +
+                          ") from |" + (aType != nullptr ? aType->classNameString() : "null") + "| to |" + target + "|";
+    client_assertion_failed(aFile, aLine, message.c_str());
+}
+
+} // namespace detail
+
+} // namespace CG

@@ -1,0 +1,388 @@
+#pragma once
+// IR types. Types are interned per context, so equal types are one object and the rules compare
+// pointers; structures, enumerations and named unknown types are distinct by declaration, opaque
+// pointers by name. A scalar's name is a label and no part of its identity.
+
+#include "cg_ir/base/CG_Obj.hpp"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace CG {
+
+class Ctx;
+class Scope;
+
+/// The type kind: the low six bits of a type's kind byte.
+enum class TypeKind : std::uint8_t {
+    String = 1,
+    Unknown = 2,
+    /// Also unknown; serves as the block-diagram string type.
+    BlockString = 3,
+    Untyped = 4,
+    Void = 5,
+    Complex = 6,
+    Error = 7,
+    StaticMatrix = 8,
+    DynamicMatrix = 9,
+    Enum = 10,
+    Pointer = 12,
+    Boolean = 14,
+    Char = 15,
+    Double = 16,
+    Single = 17,
+    Inferred = 19,
+    SignedInteger = 20,
+    UnsignedInteger = 21,
+    Fixpt = 23,
+    Fcn = 24,
+    VarargFcn = 25,
+    Union = 26,
+    Class = 27,
+    Struct = 29,
+};
+
+/// The two upper bits of the kind byte.
+enum TypeQualifier : std::uint8_t {
+    kReadOnlyQualifier = 0x40,
+    kVolatileQualifier = 0x80,
+};
+inline constexpr std::uint8_t kTypeKindMask = 0x3F;
+
+/// The builtin numeric id that scalar types carry.
+enum class BuiltinId : std::uint8_t {
+    None = 0,
+    Single = 2,
+    Double = 3,
+    Int8 = 4,
+    Int16 = 5,
+    Int32 = 6,
+    UInt8 = 8,
+    UInt16 = 9,
+    UInt32 = 10,
+    Boolean = 12,
+    Char = 13,
+    String = 14,
+    PxArray = 23,
+};
+
+/// What Type::equals compares: 0 compares the aspect, 1 ignores it.
+struct TypeCmpOptions {
+    /// 1: an enumeration compares as its base type.
+    std::uint8_t fEnumCmp = 0;
+    /// 1: declarations in different scopes may be equal.
+    std::uint8_t fScopeCmp = 0;
+    /// 1: names of declared types are not compared.
+    std::uint8_t fNameCmp = 0;
+    /// 1: matrix dimensions are not compared (the rank still is).
+    std::uint8_t fDimsCmp = 0;
+    /// 1: qualifiers are not compared.
+    std::uint8_t fQualsCmp = 0;
+    /// 1: structure tags are not compared.
+    std::uint8_t fStructTagCmp = 0;
+    /// 1: matrix shapes (rank and dimensions) are not compared.
+    std::uint8_t fShapeCmp = 0;
+    /// 1: a static and a dynamic matrix may be equal.
+    std::uint8_t fContainerTypeCmp = 0;
+    /// 1: row-major and column-major matrices may be equal.
+    std::uint8_t fMajorityCmp = 0;
+};
+
+class Type : public CG_Obj {
+public:
+    Type(Type const&) = delete;
+    Type& operator=(Type const&) = delete;
+
+    unsigned kind() const { return fKindByte & kTypeKindMask; }
+    TypeKind typeKind() const { return static_cast<TypeKind>(kind()); }
+    std::uint8_t kindByte() const { return fKindByte; }
+    std::uint8_t qualifiers() const { return fKindByte & static_cast<std::uint8_t>(~kTypeKindMask); }
+    bool isReadOnly() const { return (fKindByte & kReadOnlyQualifier) != 0; }
+    BuiltinId builtinId() const { return fBuiltinId; }
+    /// The label of the type; for declared types their declared name.
+    char const* name() const { return fName; }
+    Ctx* ctx() const { return fCtx; }
+    /// The scope that declares the type; null for types that need no declaration.
+    Scope* scope() const { return fScope; }
+    /// The type without its qualifiers (itself when it has none).
+    Type* unqualified() const { return fUnqualified; }
+
+    bool equals(Type const* aOther, TypeCmpOptions const& aOptions = {}) const;
+    /// The IR class of the type ("StaticMatrixType").
+    char const* classNameString() const;
+    /// The type as the printer writes it: "int32", "double[3]", "struct S*".
+    std::string toString() const;
+
+    static bool isa(Type const* aType) { return aType != nullptr; }
+
+protected:
+    Type(Ctx* aCtx, std::uint8_t aKindByte, BuiltinId aBuiltinId, char const* aName);
+
+private:
+    friend class TypeFactory;
+    friend class TypeTable;
+
+    Ctx* fCtx;
+    Scope* fScope = nullptr;
+    char const* fName;
+    Type* fUnqualified;
+    std::uint8_t fKindByte;
+    BuiltinId fBuiltinId;
+};
+
+/// Kinds 14 to 23: boolean, char, double, single, inferred, integers and fixed point.
+class QuasiNumericType : public Type {
+public:
+    int numBits() const { return fNumBits; }
+    bool isSigned() const { return fIsSigned; }
+    static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 14U <= 9U; }
+
+protected:
+    QuasiNumericType(Ctx* aCtx, TypeKind aKind, BuiltinId aId, char const* aName, int aBits, bool aSigned)
+        : Type(aCtx, static_cast<std::uint8_t>(aKind), aId, aName), fNumBits(aBits), fIsSigned(aSigned) {}
+
+private:
+    friend class TypeTable;
+    int fNumBits;
+    bool fIsSigned;
+};
+
+/// Boolean, char, double and single.
+class ScalarType : public QuasiNumericType {
+public:
+    ScalarType(Ctx* aCtx, TypeKind aKind, BuiltinId aId, char const* aName, int aBits, bool aSigned)
+        : QuasiNumericType(aCtx, aKind, aId, aName, aBits, aSigned) {}
+};
+
+/// The type of a context-sensitive constant, settled by its use.
+class InferredType : public QuasiNumericType {
+public:
+    InferredType(Ctx* aCtx, char const* aName) : QuasiNumericType(aCtx, TypeKind::Inferred, BuiltinId::None, aName, 0, true) {}
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Inferred; }
+};
+
+class IntegerType : public QuasiNumericType {
+public:
+    IntegerType(Ctx* aCtx, BuiltinId aId, char const* aName, int aBits, bool aSigned)
+        : QuasiNumericType(aCtx, aSigned ? TypeKind::SignedInteger : TypeKind::UnsignedInteger, aId,
+                           aName, aBits, aSigned) {}
+    static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 20U <= 1U; }
+};
+
+/// A scaled integer: value = stored integer * 2^exponent.
+class FixptType : public QuasiNumericType {
+public:
+    FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent)
+        : QuasiNumericType(aCtx, TypeKind::Fixpt, BuiltinId::None, aName, aWordLength, aSigned),
+          fExponent(aExponent) {}
+    int wordLength() const { return numBits(); }
+    int exponent() const { return fExponent; }
+    int fractionLength() const { return -fExponent; }
+    /// No fraction bits: every value is an integer.
+    bool isIntegral() const { return fExponent >= 0; }
+    /// The fixed-point form of a standard integer: exponent 0 and a width of 8, 16, 32 or 64.
+    bool isStandardInteger() const;
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Fixpt; }
+
+private:
+    int fExponent;
+};
+
+class ComplexType : public Type {
+public:
+    ComplexType(Ctx* aCtx, char const* aName, Type* aBase)
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Complex), BuiltinId::None, aName), fBase(aBase) {}
+    Type* base() const { return fBase; }
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Complex; }
+
+private:
+    Type* fBase;
+};
+
+/// A matrix of any element type, function types included.
+class MatrixType : public Type {
+public:
+    static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
+
+    Type* base() const { return fBase; }
+    int numDimensions() const { return static_cast<int>(fDims.size()); }
+    /// The size of dimension i (the upper bound for a dynamic matrix), or kUnknownSize.
+    std::uint64_t dimension(int aIndex) const;
+    std::vector<std::uint64_t> const& dimensions() const { return fDims; }
+    /// The number of elements, or kUnknownSize when a dimension is unknown.
+    std::uint64_t numElements() const;
+    bool isColumnMajor() const { return fColumnMajor; }
+    static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 8U <= 1U; }
+
+protected:
+    MatrixType(Ctx* aCtx, TypeKind aKind, char const* aName, Type* aBase,
+               std::vector<std::uint64_t> aDims, bool aColumnMajor)
+        : Type(aCtx, static_cast<std::uint8_t>(aKind), BuiltinId::None, aName), fBase(aBase),
+          fDims(std::move(aDims)), fColumnMajor(aColumnMajor) {}
+
+private:
+    Type* fBase;
+    std::vector<std::uint64_t> fDims;
+    bool fColumnMajor;
+};
+
+class StaticMatrixType : public MatrixType {
+public:
+    StaticMatrixType(Ctx* aCtx, char const* aName, Type* aBase, std::vector<std::uint64_t> aDims, bool aColumnMajor)
+        : MatrixType(aCtx, TypeKind::StaticMatrix, aName, aBase, std::move(aDims), aColumnMajor) {}
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::StaticMatrix; }
+};
+
+/// A variable-size matrix: each dimension has an upper bound and a flag.
+class DynamicMatrixType : public MatrixType {
+public:
+    DynamicMatrixType(Ctx* aCtx, char const* aName, Type* aBase, std::vector<std::uint64_t> aBounds,
+                      std::vector<bool> aFlags, bool aColumnMajor)
+        : MatrixType(aCtx, TypeKind::DynamicMatrix, aName, aBase, std::move(aBounds), aColumnMajor),
+          fFlags(std::move(aFlags)) {}
+    std::uint64_t upperBound(int aIndex) const { return dimension(aIndex); }
+    /// The per-dimension flag; a set flag makes the dimension start empty.
+    bool dimensionFlag(int aIndex) const;
+    std::vector<bool> const& dimensionFlags() const { return fFlags; }
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::DynamicMatrix; }
+
+private:
+    std::vector<bool> fFlags;
+};
+
+struct Enumerator {
+    char const* fName;
+    std::int64_t fValue;
+};
+
+class EnumType : public Type {
+public:
+    EnumType(Ctx* aCtx, char const* aName, Type* aBase)
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Enum), BuiltinId::None, aName), fBase(aBase) {}
+    Type* getBaseType() const { return fBase; }
+    std::vector<Enumerator> const& enumerators() const { return fEnumerators; }
+    void addEnumerator(char const* aName, std::int64_t aValue) { fEnumerators.push_back({aName, aValue}); }
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Enum; }
+
+private:
+    Type* fBase;
+    std::vector<Enumerator> fEnumerators;
+};
+
+/// A pointer to a type, or an opaque pointer known only by its name.
+class PointerType : public Type {
+public:
+    PointerType(Ctx* aCtx, char const* aName, Type* aPointee)
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Pointer), BuiltinId::None, aName), fPointee(aPointee) {}
+    /// The pointed-to type; null for an opaque pointer.
+    Type* pointee() const { return fPointee; }
+    bool isOpaque() const { return fPointee == nullptr; }
+    /// The numeric language's external array type.
+    static bool isanPxArrayType(Type const* aType);
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Pointer; }
+
+private:
+    Type* fPointee;
+};
+
+class FcnType : public Type {
+public:
+    FcnType(Ctx* aCtx, char const* aName, std::vector<Type*> aInputs, std::vector<Type*> aOutputs)
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Fcn), BuiltinId::None, aName),
+          fInputs(std::move(aInputs)), fOutputs(std::move(aOutputs)) {}
+    std::vector<Type*> const& inputs() const { return fInputs; }
+    std::vector<Type*> const& outputs() const { return fOutputs; }
+    static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 24U <= 1U; }
+
+private:
+    std::vector<Type*> fInputs;
+    std::vector<Type*> fOutputs;
+};
+
+struct Field {
+    char const* fName;
+    Type* fType;
+};
+
+/// Structures, unions and classes: declared by name and filled in later, so that a member may
+/// point back to its own aggregate.
+class AggregateType : public Type {
+public:
+    AggregateType(Ctx* aCtx, TypeKind aKind, char const* aName)
+        : Type(aCtx, static_cast<std::uint8_t>(aKind), BuiltinId::None, aName) {}
+    int numFields() const { return static_cast<int>(fFields.size()); }
+    char const* fieldName(int aIndex) const;
+    Type* fieldType(int aIndex) const;
+    /// The index of the field of that name, or -1.
+    int fieldIndex(char const* aName) const;
+    void addField(char const* aName, Type* aType) { fFields.push_back({aName, aType}); }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && (aType->kind() == 26 || aType->kind() == 27 || aType->kind() == 29);
+    }
+
+private:
+    std::vector<Field> fFields;
+};
+
+class StructType : public AggregateType {
+public:
+    StructType(Ctx* aCtx, char const* aName) : AggregateType(aCtx, TypeKind::Struct, aName) {}
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Struct; }
+};
+
+class UnionType : public AggregateType {
+public:
+    UnionType(Ctx* aCtx, char const* aName) : AggregateType(aCtx, TypeKind::Union, aName) {}
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Union; }
+};
+
+class ClassType : public AggregateType {
+public:
+    ClassType(Ctx* aCtx, char const* aName) : AggregateType(aCtx, TypeKind::Class, aName) {}
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Class; }
+};
+
+/// The kinds without data of their own: string, unknown, untyped, void and error.
+class PlainType : public Type {
+public:
+    PlainType(Ctx* aCtx, TypeKind aKind, BuiltinId aId, char const* aName)
+        : Type(aCtx, static_cast<std::uint8_t>(aKind), aId, aName) {}
+};
+
+class UntypedType : public PlainType {
+public:
+    using PlainType::PlainType;
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Untyped; }
+};
+
+class ErrorType : public PlainType {
+public:
+    using PlainType::PlainType;
+    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Error; }
+};
+
+/// Checked conversion of a type to one of its classes; reports a type of another class.
+template <class T>
+T* assertingCast(Type* aType);
+
+} // namespace CG
+
+#include "foundation/Assert.hpp"
+
+#include <typeinfo>
+
+namespace CG {
+
+namespace detail {
+[[noreturn]] void failTypeCast(char const* aFile, int aLine, Type const* aType, char const* aTarget);
+}
+
+template <class T>
+T* assertingCast(Type* aType) {
+    if (aType == nullptr || !T::isa(aType)) detail::failTypeCast(__FILE__, __LINE__, aType, typeid(T).name());
+    return static_cast<T*>(aType);
+}
+
+} // namespace CG

@@ -1,0 +1,97 @@
+#pragma once
+// Makes and interns the types of one context. A TypeFactory is a light handle: every factory on a
+// context answers the same objects.
+
+#include "cg_ir/type/Type.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace CG {
+
+class Ctx;
+class Scope;
+class TypeTable;
+
+class TypeFactory {
+public:
+    explicit TypeFactory(Ctx* aCtx);
+
+    Ctx* ctx() const { return fCtx; }
+
+    Type* boolType() const;
+    Type* charType() const;
+    Type* doubleType() const;
+    Type* singleType() const;
+    Type* stringType() const;
+    /// The block-diagram string type (kind 3).
+    Type* blockStringType() const;
+    Type* voidType() const;
+    Type* untypedType() const;
+    Type* errorType() const;
+    /// The unknown type (kind 2) shared by everything that has no known type.
+    Type* unknownType() const;
+    /// A new unknown type with a name of its own, distinct from every other.
+    Type* namedUnknownType(std::string_view aName) const;
+    Type* inferredType() const;
+    /// A new inferred type carrying a label.
+    Type* customInferredType(std::string_view aName) const;
+
+    IntegerType* intType(int aBits, bool aSigned) const;
+    IntegerType* sint8Type() const { return intType(8, true); }
+    IntegerType* sint16Type() const { return intType(16, true); }
+    IntegerType* sint32Type() const { return intType(32, true); }
+    IntegerType* sint64Type() const { return intType(64, true); }
+    IntegerType* uint8Type() const { return intType(8, false); }
+    IntegerType* uint16Type() const { return intType(16, false); }
+    IntegerType* uint32Type() const { return intType(32, false); }
+    IntegerType* uint64Type() const { return intType(64, false); }
+    /// The target's int and unsigned int.
+    IntegerType* targetIntType() const;
+    IntegerType* targetUintType() const;
+    /// The integer type the target uses for subscripts and counters.
+    IntegerType* embeddedIntType() const { return targetIntType(); }
+    IntegerType* unsignedInt(int aBits) const { return intType(aBits, false); }
+
+    FixptType* fixptType(bool aSigned, int aWordLength, int aExponent) const;
+    /// The fixed-point form of an integer type: same sign and width, exponent 0.
+    FixptType* fixptFormOf(IntegerType const* aInteger) const;
+
+    ComplexType* complexType(Type* aBase) const;
+    ComplexType* customComplexType(Type* aBase) const { return complexType(aBase); }
+
+    StaticMatrixType* matrixType(Type* aBase, std::vector<std::uint64_t> const& aDims,
+                                 bool aColumnMajor = true) const;
+    StaticMatrixType* vectorType(Type* aBase, std::uint64_t aSize) const { return matrixType(aBase, {aSize}); }
+    StaticMatrixType* colMajorVectorType(Type* aBase, std::uint64_t aSize) const {
+        return matrixType(aBase, {aSize}, true);
+    }
+    DynamicMatrixType* dynamicMatrixType(Type* aBase, std::vector<std::uint64_t> const& aBounds,
+                                         std::vector<bool> const& aFlags, bool aColumnMajor = true) const;
+
+    PointerType* pointerType(Type* aPointee) const;
+    /// The opaque pointer of that name; one object per name.
+    PointerType* opaquePointerType(std::string_view aName) const;
+    /// The numeric language's external array type.
+    PointerType* pxArrayType() const;
+
+    FcnType* fcnType(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs) const;
+
+    /// New declarations, distinct from every other; aScope may be null.
+    StructType* structType(std::string_view aName, Scope* aScope) const;
+    UnionType* unionType(std::string_view aName, Scope* aScope) const;
+    ClassType* classType(std::string_view aName, Scope* aScope) const;
+    EnumType* enumType(std::string_view aName, Scope* aScope, Type* aBase) const;
+
+    /// The type with the read-only qualifier added.
+    Type* makeReadOnly(Type* aType) const;
+    /// The type with the given qualifier bits (0x40, 0x80) in place of its own.
+    Type* qualified(Type* aType, std::uint8_t aQualifiers) const;
+
+private:
+    TypeTable& table() const;
+    Ctx* fCtx;
+};
+
+} // namespace CG

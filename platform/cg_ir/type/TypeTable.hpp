@@ -1,0 +1,55 @@
+#pragma once
+// The interned types of one context, behind TypeFactory.
+
+#include "cg_ir/type/Type.hpp"
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace CG {
+
+class Ctx;
+class Scope;
+
+class TypeTable {
+public:
+    explicit TypeTable(Ctx* aCtx);
+
+    Type* plain(TypeKind aKind) const;
+    IntegerType* integer(int aBits, bool aSigned);
+    FixptType* fixpt(bool aSigned, int aWordLength, int aExponent);
+    ComplexType* complex(Type* aBase);
+    StaticMatrixType* staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims, bool aColumnMajor);
+    DynamicMatrixType* dynamicMatrix(Type* aBase, std::vector<std::uint64_t> const& aBounds,
+                                     std::vector<bool> const& aFlags, bool aColumnMajor);
+    PointerType* pointer(Type* aPointee);
+    PointerType* opaquePointer(char const* aName);
+    FcnType* fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs);
+    Type* qualified(Type* aType, std::uint8_t aQualifiers);
+    /// Declared types are never shared.
+    template <class T, class... Args>
+    T* declare(Args&&... aArgs);
+    static void setScope(Type* aType, Scope* aScope) { aType->fScope = aScope; }
+
+private:
+    template <class T, class... Args>
+    T* make(Args&&... aArgs);
+
+    Ctx* fCtx;
+    std::unordered_map<unsigned, Type*> fPlain;
+    IntegerType* fStandardInts[2][4] = {};
+    std::map<std::pair<int, bool>, IntegerType*> fInts;
+    std::map<std::tuple<bool, int, int>, FixptType*> fFixpts;
+    std::unordered_map<Type*, ComplexType*> fComplex;
+    std::map<std::tuple<Type*, std::vector<std::uint64_t>, bool>, StaticMatrixType*> fStaticMatrices;
+    std::map<std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>, bool>, DynamicMatrixType*> fDynamicMatrices;
+    std::unordered_map<Type*, PointerType*> fPointers;
+    std::map<std::string, PointerType*, std::less<>> fOpaquePointers;
+    std::map<std::pair<std::vector<Type*>, std::vector<Type*>>, FcnType*> fFcns;
+    std::map<std::pair<Type*, std::uint8_t>, Type*> fQualified;
+};
+
+} // namespace CG
