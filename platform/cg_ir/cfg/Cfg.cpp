@@ -39,22 +39,50 @@ Edge* Cfg::connect(OutPort* aFrom, InPort* aTo) {
     return edge;
 }
 
-void Cfg::insertStmt(Edge* aEdge, Stmt* aStmt) {
-    CG_ASSERT(aEdge != nullptr && aStmt != nullptr);
-    CG_ASSERT(aStmt->numInPorts() == 1 && aStmt->numOutPorts() == 1);
-    CG_ASSERT(!aStmt->isAttached());
+void Cfg::splice(Edge* aEdge, Stmt* aStmt, OutPort* aExit) {
+    CG_ASSERT(aEdge != nullptr && aEdge->fSrc != nullptr);
+    CG_ASSERT(aExit->fEdge == nullptr);
     OutPort* source = aEdge->fSrc;
-    // The old edge moves to the new statement's exit and keeps its target; a new edge leads in.
+    // The old edge moves to the new exit and keeps its target; a new edge leads in.
     Edge* in = pool()->make<Edge>();
     in->fSrc = source;
     source->fEdge = in;
     aStmt->fIn[0].link(in);
-    aEdge->fSrc = &aStmt->fOut[0];
-    aStmt->fOut[0].fEdge = aEdge;
+    aEdge->fSrc = aExit;
+    aExit->fEdge = aEdge;
+    noteChanged();
+}
+
+void Cfg::attach(Stmt* aStmt) {
+    CG_ASSERT(!aStmt->isAttached());
     aStmt->setBit(Node::kInGraphBit, true);
     aStmt->setBit(Node::kPendingBit, false);
     if (aStmt->fCfg != this || aStmt->fListIndex == Node::kNotListed) adoptSubtree(aStmt);
-    noteChanged();
+}
+
+void Cfg::insertStmt(Edge* aEdge, Stmt* aStmt) {
+    CG_ASSERT(aEdge != nullptr && aStmt != nullptr);
+    CG_ASSERT(aStmt->numInPorts() == 1 && aStmt->numOutPorts() == 1);
+    attach(aStmt);
+    splice(aEdge, aStmt, &aStmt->fOut[0]);
+}
+
+void Cfg::insertBranches(Edge* aEdge, SplitStmt* aSplit, MergeStmt* aMerge) {
+    CG_ASSERT(aSplit->numInPorts() == 1 && aMerge->numOutPorts() == 1);
+    CG_ASSERT(aSplit->numOutPorts() == aMerge->numInPorts());
+    attach(aSplit);
+    attach(aMerge);
+    splice(aEdge, aSplit, &aMerge->fOut[0]);
+    for (std::uint32_t i = 0; i < aSplit->numOutPorts(); ++i) connect(&aSplit->fOut[i], &aMerge->fIn[i]);
+}
+
+void Cfg::insertLoop(Edge* aEdge, AbstractForEntryStmt* aEntry, AbstractForExitStmt* aExit) {
+    CG_ASSERT(aEntry->numInPorts() == 2 && aExit->numOutPorts() == 2);
+    attach(aEntry);
+    attach(aExit);
+    splice(aEdge, aEntry, &aExit->fOut[1]);
+    connect(&aEntry->fOut[0], &aExit->fIn[0]);
+    connect(&aExit->fOut[0], &aEntry->fIn[1]);
 }
 
 void Cfg::removeStmt(SeseStmt* aStmt) {

@@ -49,6 +49,12 @@ public:
     /// Takes a single-entry single-exit statement out and joins its neighbours. The statement
     /// keeps its out-edge, which still leads to where it led, so a walk that stood on it goes on.
     void removeStmt(SeseStmt* aStmt);
+    /// Places a split and its merge on an edge, each output port of the split leading to the input
+    /// port of the merge with its number: empty branches. The edge then leaves the merge.
+    void insertBranches(Edge* aEdge, SplitStmt* aSplit, MergeStmt* aMerge);
+    /// Places a loop on an edge: entry, then exit, whose port 0 is the empty body leading back to
+    /// the entry's port 1. The edge then leaves the exit's port 1.
+    void insertLoop(Edge* aEdge, AbstractForEntryStmt* aEntry, AbstractForExitStmt* aExit);
     /// Joins two ports with a new edge.
     Edge* connect(OutPort* aFrom, InPort* aTo);
     /// Drops every detached node from the node list.
@@ -117,6 +123,10 @@ public:
     void adoptSubtree(Node* aRoot);
 
 private:
+    /// Leads aEdge's source into aStmt instead, and lets aEdge leave aExit: what was one edge now
+    /// runs through the new statements.
+    void splice(Edge* aEdge, Stmt* aStmt, OutPort* aExit);
+    void attach(Stmt* aStmt);
     void dropSubtree(Node* aRoot);
     void unlinkUnreachable(Stmt* aStmt);
     void squeeze();
