@@ -15,12 +15,14 @@ class Var;
 
 /// What the IR knows a function to be.
 enum class FcnKind : std::uint8_t {
-    /// Written in the IR, or declared and defined elsewhere.
+    /// Defined in the IR.
     Ordinary = 0,
     /// An intrinsic of the IR, identified by its intrinsic id.
     Intrinsic = 1,
+    /// A prototype of a function defined elsewhere, such as the run time's.
+    ExternalPrototype = 2,
     /// A builtin of the target language.
-    Builtin = 2,
+    Builtin = 3,
 };
 
 class Fcn : public Const {
