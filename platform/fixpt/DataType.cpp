@@ -37,20 +37,28 @@ DataType DataType::scaledT(bool aIsSigned, int aWordLength, double aSlopeAdjustm
 
 DataValue DataType::minValue() const {
     switch (fKind) {
-    case DataTypeKind::Double: return DataValue(-std::numeric_limits<double>::max());
-    case DataTypeKind::Single: return DataValue::ofSingle(-std::numeric_limits<float>::max());
-    case DataTypeKind::Boolean: return DataValue::ofBool(false);
-    case DataTypeKind::FixedPoint: break;
+    case DataTypeKind::Double:
+        return DataValue(-std::numeric_limits<double>::max());
+    case DataTypeKind::Single:
+        return DataValue::ofSingle(-std::numeric_limits<float>::max());
+    case DataTypeKind::Boolean:
+        return DataValue::ofBool(false);
+    case DataTypeKind::FixedPoint:
+        break;
     }
     return fromStoredInteger(*this, minStoredInteger(*this));
 }
 
 DataValue DataType::maxValue() const {
     switch (fKind) {
-    case DataTypeKind::Double: return DataValue(std::numeric_limits<double>::max());
-    case DataTypeKind::Single: return DataValue::ofSingle(std::numeric_limits<float>::max());
-    case DataTypeKind::Boolean: return DataValue::ofBool(true);
-    case DataTypeKind::FixedPoint: break;
+    case DataTypeKind::Double:
+        return DataValue(std::numeric_limits<double>::max());
+    case DataTypeKind::Single:
+        return DataValue::ofSingle(std::numeric_limits<float>::max());
+    case DataTypeKind::Boolean:
+        return DataValue::ofBool(true);
+    case DataTypeKind::FixedPoint:
+        break;
     }
     return fromStoredInteger(*this, maxStoredInteger(*this));
 }

@@ -19,12 +19,14 @@ struct DataValue::Stored {
 /// The one door from the free functions of this file into a value's representation.
 struct DataValueAccess {
     static DataValue make(DataType const& aType, StoredInteger aInteger) {
-        return DataValue(aType, std::make_unique<DataValue::Stored>(DataValue::Stored{std::move(aInteger)}));
+        return DataValue(
+            aType, std::make_unique<DataValue::Stored>(DataValue::Stored{std::move(aInteger)}));
     }
     static DataValue makeFloating(DataType const& aType, double aValue) {
         DataValue value;
         value.fType = aType;
-        value.fFloating = aType.isSingle() ? static_cast<double>(static_cast<float>(aValue)) : aValue;
+        value.fFloating =
+            aType.isSingle() ? static_cast<double>(static_cast<float>(aValue)) : aValue;
         return value;
     }
     static StoredInteger const& stored(DataValue const& aValue) {
@@ -67,10 +69,14 @@ struct Exact {
     bool isFinite() const { return fKind == Kind::Finite; }
     int sign() const {
         switch (fKind) {
-        case Kind::PlusInfinity: return 1;
-        case Kind::MinusInfinity: return -1;
-        case Kind::NaN: return 0;
-        case Kind::Finite: break;
+        case Kind::PlusInfinity:
+            return 1;
+        case Kind::MinusInfinity:
+            return -1;
+        case Kind::NaN:
+            return 0;
+        case Kind::Finite:
+            break;
         }
         return signOf(fMantissa);
     }
@@ -119,13 +125,15 @@ std::partial_ordering compare(Exact const& aLeft, Exact const& aRight) {
         if (aLeft.fKind == aRight.fKind) return std::partial_ordering::equivalent;
         // Same sign, one infinite: the infinite one is further from zero.
         bool leftFurther = !aLeft.isFinite();
-        return leftSign > 0 ? (leftFurther ? std::partial_ordering::greater : std::partial_ordering::less)
-                            : (leftFurther ? std::partial_ordering::less : std::partial_ordering::greater);
+        return leftSign > 0
+                   ? (leftFurther ? std::partial_ordering::greater : std::partial_ordering::less)
+                   : (leftFurther ? std::partial_ordering::less : std::partial_ordering::greater);
     }
     // Telling the magnitudes apart by their top bits first keeps the alignment shift short.
     if (aLeft.topBit() != aRight.topBit()) {
         bool leftLarger = aLeft.topBit() > aRight.topBit();
-        return (leftLarger == (leftSign > 0)) ? std::partial_ordering::greater : std::partial_ordering::less;
+        return (leftLarger == (leftSign > 0)) ? std::partial_ordering::greater
+                                              : std::partial_ordering::less;
     }
     std::int64_t exponent = std::min(aLeft.fExponent, aRight.fExponent);
     StoredInteger left = aLeft.fMantissa << static_cast<unsigned>(aLeft.fExponent - exponent);
@@ -139,7 +147,8 @@ StoredInteger quotient(StoredInteger const& aNumerator, StoredInteger const& aDe
     StoredInteger result;
     StoredInteger remainder;
     boost::multiprecision::divide_qr(aNumerator, aDenominator, result, remainder);
-    if (aRounding == RoundingMode::Nearest && !remainder.is_zero() && 2 * abs(remainder) >= aDenominator)
+    if (aRounding == RoundingMode::Nearest && !remainder.is_zero() &&
+        2 * abs(remainder) >= aDenominator)
         result += signOf(aNumerator);
     return result;
 }
@@ -154,11 +163,13 @@ StoredInteger lowBits(StoredInteger const& aValue, std::int64_t aBits) {
 
 StoredInteger wrapInto(DataType const& aType, StoredInteger const& aInteger) {
     StoredInteger rest = lowBits(aInteger, aType.wordLength());
-    if (aType.isSigned() && bitLength(rest) == aType.wordLength()) rest -= powerOfTwo(aType.wordLength());
+    if (aType.isSigned() && bitLength(rest) == aType.wordLength())
+        rest -= powerOfTwo(aType.wordLength());
     return rest;
 }
 
-StoredInteger overflowInto(DataType const& aType, StoredInteger const& aInteger, OverflowMode aOverflow) {
+StoredInteger overflowInto(DataType const& aType, StoredInteger const& aInteger,
+                           OverflowMode aOverflow) {
     if (aInteger >= minStoredInteger(aType) && aInteger <= maxStoredInteger(aType)) return aInteger;
     if (aOverflow == OverflowMode::Saturate)
         return aInteger.sign() < 0 ? minStoredInteger(aType) : maxStoredInteger(aType);
@@ -195,9 +206,11 @@ StoredInteger toFixed(Exact aValue, DataType const& aType, MathMode const& aMode
         if (slopeMantissa == 1 && shift >= aType.wordLength()) return 0;
     }
 
-    StoredInteger stored = shift >= 0
-        ? quotient(numerator.fMantissa << static_cast<unsigned>(shift), slopeMantissa, aMode.rounding)
-        : quotient(numerator.fMantissa, slopeMantissa << static_cast<unsigned>(-shift), aMode.rounding);
+    StoredInteger stored =
+        shift >= 0 ? quotient(numerator.fMantissa << static_cast<unsigned>(shift), slopeMantissa,
+                              aMode.rounding)
+                   : quotient(numerator.fMantissa, slopeMantissa << static_cast<unsigned>(-shift),
+                              aMode.rounding);
     return overflowInto(aType, stored, aMode.overflow);
 }
 
@@ -205,10 +218,14 @@ StoredInteger toFixed(Exact aValue, DataType const& aType, MathMode const& aMode
 /// bit may sit no lower than aLowestBit and whose highest no higher than aHighestBit.
 double toBinaryFloating(Exact const& aValue, int aPrecision, int aLowestBit, int aHighestBit) {
     switch (aValue.fKind) {
-    case Exact::Kind::NaN: return std::numeric_limits<double>::quiet_NaN();
-    case Exact::Kind::PlusInfinity: return std::numeric_limits<double>::infinity();
-    case Exact::Kind::MinusInfinity: return -std::numeric_limits<double>::infinity();
-    case Exact::Kind::Finite: break;
+    case Exact::Kind::NaN:
+        return std::numeric_limits<double>::quiet_NaN();
+    case Exact::Kind::PlusInfinity:
+        return std::numeric_limits<double>::infinity();
+    case Exact::Kind::MinusInfinity:
+        return -std::numeric_limits<double>::infinity();
+    case Exact::Kind::Finite:
+        break;
     }
     if (aValue.fMantissa.is_zero()) return 0.0;
     bool negative = aValue.fMantissa.sign() < 0;
@@ -267,7 +284,8 @@ std::string exactDecimal(Exact aValue) {
     } else {
         // m / 2^n = m * 5^n / 10^n.
         auto places = static_cast<std::size_t>(-aValue.fExponent);
-        StoredInteger fives = boost::multiprecision::pow(StoredInteger(5), static_cast<unsigned>(places));
+        StoredInteger fives =
+            boost::multiprecision::pow(StoredInteger(5), static_cast<unsigned>(places));
         text = StoredInteger(magnitude * fives).str();
         if (text.size() <= places) text.insert(0, places + 1 - text.size(), '0');
         text.insert(text.size() - places, 1, '.');
@@ -277,8 +295,9 @@ std::string exactDecimal(Exact aValue) {
 
 std::string shortestDecimal(double aValue, bool aSingle) {
     char buffer[64];
-    auto result = aSingle ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(aValue))
-                          : std::to_chars(buffer, buffer + sizeof buffer, aValue);
+    auto result = aSingle
+                      ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(aValue))
+                      : std::to_chars(buffer, buffer + sizeof buffer, aValue);
     return std::string(buffer, result.ptr);
 }
 
@@ -335,11 +354,15 @@ DataValue& DataValue::operator=(DataValue&& aOther) noexcept {
 
 DataValue::~DataValue() = default;
 
-DataValue DataValue::ofSingle(float aValue) { return Access::makeFloating(DataType::singleT(), aValue); }
+DataValue DataValue::ofSingle(float aValue) {
+    return Access::makeFloating(DataType::singleT(), aValue);
+}
 
 DataValue DataValue::ofBool(bool aValue) { return Access::make(DataType::boolT(), aValue ? 1 : 0); }
 
-DataValue DataValue::ofInteger(std::int64_t aValue) { return Access::make(DataType::intT(true, 64), aValue); }
+DataValue DataValue::ofInteger(std::int64_t aValue) {
+    return Access::make(DataType::intT(true, 64), aValue);
+}
 
 DataValue DataValue::ofUnsigned(std::uint64_t aValue) {
     return Access::make(DataType::intT(false, 64), StoredInteger(aValue));
@@ -369,13 +392,15 @@ void DataValue::toCompact(void* aBytes, std::size_t aCount) const {
     if (fType.isDouble()) {
         CG_ASSERT(aCount == sizeof(double));
         auto bits = std::bit_cast<std::uint64_t>(fFloating);
-        for (std::size_t i = 0; i < aCount; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+        for (std::size_t i = 0; i < aCount; ++i)
+            bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
         return;
     }
     if (fType.isSingle()) {
         CG_ASSERT(aCount == sizeof(float));
         auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(fFloating));
-        for (std::size_t i = 0; i < aCount; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+        for (std::size_t i = 0; i < aCount; ++i)
+            bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
         return;
     }
     StoredInteger rest = lowBits(fStored->fInteger, static_cast<std::int64_t>(8 * aCount));

@@ -49,7 +49,8 @@ int fxpBestPrecisionExponent(double aValue, bool aIsSigned, int aWordLength) {
     // rounding up may push it one coarser.
     int candidate = binaryExponent - (aWordLength - (aIsSigned ? 1 : 0));
     for (int exponent = candidate - 1; exponent <= candidate; ++exponent) {
-        StoredInteger stored = roundedScaled(mantissa, static_cast<std::int64_t>(valueExponent) - exponent);
+        StoredInteger stored =
+            roundedScaled(mantissa, static_cast<std::int64_t>(valueExponent) - exponent);
         if (stored >= least && stored <= greatest) return exponent;
     }
     return candidate + 1;

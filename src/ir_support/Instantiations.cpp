@@ -23,7 +23,8 @@ template class Set<SymbolicSize*, IdComparator<SymbolicSize*>>;
 template class IdSet<SymbolicSize*>;
 template class ConstMapIterator<SymbolicSize*, SymbolicSize*>;
 template class Map<SymbolicSize*, IdSet<SymbolicSize*>, IdComparator<SymbolicSize*>>;
-template class IdMap<SymbolicSize*, IdSet<SymbolicSize*>, MapStorageEntry<SymbolicSize*, IdSet<SymbolicSize*>>>;
+template class IdMap<SymbolicSize*, IdSet<SymbolicSize*>,
+                     MapStorageEntry<SymbolicSize*, IdSet<SymbolicSize*>>>;
 template class ConstMapIterator<SymbolicSize*, IdSet<SymbolicSize*>>;
 
 // Per-variable records: pairs of variables, functions, and matrix types before a resize.

@@ -26,6 +26,6 @@ TEST(Smoke, FacadeAndPrinter) {
     f.appendExprS(f.assignE(y, f.addE(f.derefE(y), f.constE(f.uint8C(1)))));
     f.endFor();
     std::cout << CG::printFcn(fcn) << "\n" << CG::printBody(fcn->cfg(), {true}) << "\n";
-    EXPECT_EQ(CG::printBody(fcn->cfg(), {true}),
-              "if (x > 0) { y = (double)x; } else { y = 2.5; } for (i = 0; i < 3; i += 1) { y = y + 1u8; }");
+    EXPECT_EQ(CG::printBody(fcn->cfg(), {true}), "if (x > 0) { y = (double)x; } else { y = 2.5; } "
+                                                 "for (i = 0; i < 3; i += 1) { y = y + 1u8; }");
 }

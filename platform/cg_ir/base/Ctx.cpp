@@ -2,6 +2,7 @@
 
 #include "cg_ir/build/TypeChecker.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 
 #include <cstring>
@@ -25,6 +26,17 @@ char const* Ctx::cgString(std::string_view aText) {
     copy[aText.size()] = '\0';
     fStrings.insert(std::string_view(copy, aText.size()));
     return copy;
+}
+
+SymbolicSize* Ctx::symbolicSize(std::string_view aName) {
+    char const* name = cgString(aName);
+    SymbolicSize*& size = fSymbolicSizes[name];
+    if (size == nullptr) size = fPool.make<SymbolicSize>(this, name);
+    return size;
+}
+
+SymbolicSize* SymbolicSizeFactory::size(std::string_view aName) const {
+    return fCtx->symbolicSize(aName);
 }
 
 void Ctx::setCurrentSourceLocation(SourceLocation const* aLocation) {

@@ -7,11 +7,13 @@
 
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace CG {
 
 class Scope;
+class SymbolicSize;
 class TypeChecker;
 class TypeTable;
 
@@ -43,7 +45,8 @@ public:
     ~Ctx();
 
     MemPool* pool() { return &fPool; }
-    /// The interned copy of a string; equal strings give one pointer, which lives as long as the context.
+    /// The interned copy of a string; equal strings give one pointer, which lives as long as the
+    /// context.
     char const* cgString(std::string_view aText);
 
     TargetWordLengths const& target() const { return fTarget; }
@@ -58,8 +61,13 @@ public:
     TypeChecker* defaultTypeChecker() { return fDefaultChecker.get(); }
 
     /// The source location that new nodes take, while a propagator is open.
-    SourceLocation const* currentSourceLocation() const { return fHasLocation ? &fLocation : nullptr; }
+    SourceLocation const* currentSourceLocation() const {
+        return fHasLocation ? &fLocation : nullptr;
+    }
     void setCurrentSourceLocation(SourceLocation const* aLocation);
+
+    /// The symbolic size of that name, made on first use.
+    SymbolicSize* symbolicSize(std::string_view aName);
 
     /// Nodes made in this context so far; every node's number is unique within it.
     std::uint32_t nextSequenceId() { return ++fSequence; }
@@ -70,6 +78,7 @@ private:
     TessivAnalysisOptions fTessiv;
     TagStore fTags;
     std::unordered_set<std::string_view> fStrings;
+    std::unordered_map<std::string_view, SymbolicSize*> fSymbolicSizes;
     std::unique_ptr<TypeTable> fTypes;
     Scope* fGlobalScope = nullptr;
     std::unique_ptr<TypeChecker> fDefaultChecker;

@@ -4,11 +4,15 @@
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 
+#include "cg_ir/symbol/Fcn.hpp"
+
 #include <cstring>
+#include <vector>
 
 namespace CG {
 
-Node::Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots, std::source_location aOrigin)
+Node::Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
+           std::source_location aOrigin)
     : fClass(aClass), fCfg(aCfg), fSlots(aSlots), fOrigin(aOrigin), fNumSlots(aNumSlots) {}
 
 Ctx* Node::ctx() const { return fCfg->ctx(); }
@@ -57,6 +61,45 @@ void Node::setSlot(std::uint32_t aIndex, Expr* aExpr) {
         if (aExpr->fCfg != fCfg || aExpr->fListIndex == kNotListed) fCfg->adoptSubtree(aExpr);
     }
     fCfg->noteChanged();
+}
+
+EffectsMemento Node::effectsMemento() const {
+    EffectsMemento effects;
+    std::vector<Node const*> stack{this};
+    while (!stack.empty()) {
+        Node const* node = stack.back();
+        stack.pop_back();
+        switch (node->op()) {
+        case Op::ASSIGN_EXPR:
+        case Op::COLON_EQUAL_EXPR:
+        case Op::ADD_ASSIGN_EXPR:
+        case Op::MINUS_ASSIGN_EXPR:
+        case Op::MULTIPLY_ASSIGN_EXPR:
+        case Op::DIVIDE_ASSIGN_EXPR:
+        case Op::MODULO_ASSIGN_EXPR:
+        case Op::BITWISE_AND_ASSIGN_EXPR:
+        case Op::BITWISE_XOR_ASSIGN_EXPR:
+        case Op::BITWISE_OR_ASSIGN_EXPR:
+        case Op::PRE_INCREMENT_EXPR:
+        case Op::POST_INCREMENT_EXPR:
+        case Op::PRE_DECREMENT_EXPR:
+        case Op::POST_DECREMENT_EXPR:
+            effects.fWrites = true;
+            break;
+        case Op::CALL_EXPR:
+        case Op::MULTI_OUTPUT_CALL_EXPR: {
+            Fcn const* callee = static_cast<AbstractCallExpr const*>(node)->calleeFcnOrNull();
+            if (callee == nullptr || !callee->isPure()) effects.fCallsWithEffects = true;
+            if (node->op() == Op::MULTI_OUTPUT_CALL_EXPR) effects.fWrites = true;
+            break;
+        }
+        default:
+            break;
+        }
+        for (std::uint32_t i = 0; i < node->fNumSlots; ++i)
+            if (node->fSlots[i] != nullptr) stack.push_back(node->fSlots[i]);
+    }
+    return effects;
 }
 
 void Node::growSlots(std::uint32_t aNumSlots) {

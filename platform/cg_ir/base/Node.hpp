@@ -29,6 +29,13 @@ enum NodeFlag : std::uint32_t {
     kCallOnlyFlags = 0x00C00000,
 };
 
+/// What evaluating a node's tree may do besides computing a value.
+struct EffectsMemento {
+    bool fWrites = false;
+    bool fCallsWithEffects = false;
+    bool hasEffects() const { return fWrites || fCallsWithEffects; }
+};
+
 /// Overflow and rounding of an operation. Overflow 0 wraps and 1 saturates; rounding 0 is toward
 /// zero and 1 to the nearest; other values are carried unchanged.
 struct MathModes {
@@ -86,6 +93,9 @@ public:
     std::uint8_t rndMode() const { return fModes.fRounding; }
     void setRndMode(std::uint8_t aMode) { fModes.fRounding = aMode; }
 
+    /// The effects of the node's tree: writes, and calls of functions that are not pure.
+    EffectsMemento effectsMemento() const;
+
     /// Unique within the context, in order of creation.
     std::uint32_t sequenceId() const { return fSequenceId; }
     /// Where in the library the node was made.
@@ -103,7 +113,8 @@ public:
     }
 
     /// Nodes are made by NodeFactory, in the arena of their graph's context.
-    Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots, std::source_location aOrigin);
+    Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
+         std::source_location aOrigin);
 
 protected:
     /// Copies are made only by NodeFactory::cloneShallow.
@@ -144,7 +155,7 @@ private:
 /// isa and the checked cast of a node class, from the class ids of NodeKinds.def.
 #define CG_NODE_COMMON(Name)                                                                       \
     static bool isa(::CG::Node const* aNode) {                                                     \
-        return aNode != nullptr && aNode->nodeClass().isa(::CG::NodeClassId::Name);               \
+        return aNode != nullptr && aNode->nodeClass().isa(::CG::NodeClassId::Name);                \
     }                                                                                              \
     static bool isA(::CG::Node const& aNode) { return isa(&aNode); }                               \
     static Name* cast(::CG::Node* aNode) {                                                         \

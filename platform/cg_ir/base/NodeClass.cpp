@@ -55,11 +55,17 @@ constexpr int kNumIrKinds = 174;
 constexpr std::array<NodeClass, kNumIrKinds> makeIrClasses() {
     std::array<NodeClass, kNumIrKinds> classes{};
     int index = 0;
-#define CG_NODE_KIND(Kind, Enum, Name, Class, Marker, Slots, In, Out)                             \
-    {                                                                                             \
-        Mask mask = maskOf(NodeClassId::Class, Marker > 0, In, Out);                              \
-        classes[static_cast<std::size_t>(index++)] = NodeClass{                                   \
-            Kind, Name, Marker, Slots, In, Out, NodeClassId::Class, {mask.fBits[0], mask.fBits[1]}}; \
+#define CG_NODE_KIND(Kind, Enum, Name, Class, Marker, Slots, In, Out)                              \
+    {                                                                                              \
+        Mask mask = maskOf(NodeClassId::Class, Marker > 0, In, Out);                               \
+        classes[static_cast<std::size_t>(index++)] = NodeClass{Kind,                               \
+                                                               Name,                               \
+                                                               Marker,                             \
+                                                               Slots,                              \
+                                                               In,                                 \
+                                                               Out,                                \
+                                                               NodeClassId::Class,                 \
+                                                               {mask.fBits[0], mask.fBits[1]}};    \
     }
 #include "cg_ir/base/NodeKinds.def"
 #undef CG_NODE_KIND
@@ -68,11 +74,13 @@ constexpr std::array<NodeClass, kNumIrKinds> makeIrClasses() {
 
 constexpr std::array<NodeClass, kNumIrKinds> kIrClasses = makeIrClasses();
 
-static_assert([] {
-    for (std::size_t i = 0; i < kIrClasses.size(); ++i)
-        if (kIrClasses[i].fKind != 1001 + i) return false;
-    return true;
-}(), "NodeKinds.def must list every kind of 1001 to 1174 once, in order");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kIrClasses.size(); ++i)
+            if (kIrClasses[i].fKind != 1001 + i) return false;
+        return true;
+    }(),
+    "NodeKinds.def must list every kind of 1001 to 1174 once, in order");
 
 constexpr std::uint32_t kNumChartKinds = 152;
 
@@ -99,8 +107,9 @@ struct ChartClasses {
                 if (named.fKind == kind) base = named.fName;
             for (int isExpr = 0; isExpr < 2; ++isExpr) {
                 std::size_t at = i * 2 + static_cast<std::size_t>(isExpr);
-                fNames[at] = base.empty() ? (isExpr ? "ChartExpr" : "ChartStmt") + std::to_string(kind)
-                                          : base;
+                fNames[at] = base.empty()
+                                 ? (isExpr ? "ChartExpr" : "ChartStmt") + std::to_string(kind)
+                                 : base;
                 Mask mask = classlessMask(isExpr != 0, 1, 1);
                 fClasses[at] = NodeClass{kind,
                                          fNames[at].c_str(),
@@ -136,7 +145,9 @@ NodeClassId baseOf(NodeClassId aClass) {
 char const* classIdName(NodeClassId aClass) {
     auto index = static_cast<int>(aClass);
     if (index < kNumNodeClasses) return kClassNames[index];
-    return aClass == NodeClassId::Node ? "Node" : aClass == NodeClassId::Custom ? "Custom" : "Generic";
+    return aClass == NodeClassId::Node     ? "Node"
+           : aClass == NodeClassId::Custom ? "Custom"
+                                           : "Generic";
 }
 
 } // namespace CG

@@ -52,7 +52,8 @@ GenericTag* TagStore::find(CG_Obj const* aObject, TagCategory aCategory) const {
     return nullptr;
 }
 
-GenericTag* TagStore::set(CG_Obj const* aObject, TagCategory aCategory, std::unique_ptr<GenericTag> aTag) {
+GenericTag* TagStore::set(CG_Obj const* aObject, TagCategory aCategory,
+                          std::unique_ptr<GenericTag> aTag) {
     CG_ASSERT(isRegistered(aCategory));
     std::vector<Entry>& entries = fTags[aObject];
     for (Entry& entry : entries)

@@ -60,7 +60,9 @@ struct SourceLocation {
 class TagSourceLocation : public GenericTag {
 public:
     explicit TagSourceLocation(SourceLocation aLocation = {}) : fLocation(aLocation) {}
-    std::unique_ptr<GenericTag> clone() const override { return std::make_unique<TagSourceLocation>(fLocation); }
+    std::unique_ptr<GenericTag> clone() const override {
+        return std::make_unique<TagSourceLocation>(fLocation);
+    }
     SourceLocation const& location() const { return fLocation; }
     void setLocation(SourceLocation aLocation) { fLocation = aLocation; }
     static TagCategory category();

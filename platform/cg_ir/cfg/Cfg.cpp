@@ -73,7 +73,8 @@ void Cfg::insertBranches(Edge* aEdge, SplitStmt* aSplit, MergeStmt* aMerge) {
     attach(aSplit);
     attach(aMerge);
     splice(aEdge, aSplit, &aMerge->fOut[0]);
-    for (std::uint32_t i = 0; i < aSplit->numOutPorts(); ++i) connect(&aSplit->fOut[i], &aMerge->fIn[i]);
+    for (std::uint32_t i = 0; i < aSplit->numOutPorts(); ++i)
+        connect(&aSplit->fOut[i], &aMerge->fIn[i]);
 }
 
 void Cfg::insertLoop(Edge* aEdge, AbstractForEntryStmt* aEntry, AbstractForExitStmt* aExit) {
@@ -157,7 +158,8 @@ void Cfg::unlinkUnreachable(Stmt* aStmt) {
         target->unlink(edge);
         edge->fDst = target;
         Stmt* next = target->owner();
-        if (next->isAttached() && next->numInEdges() == 0 && next != fStart) notePossiblyDetached(next);
+        if (next->isAttached() && next->numInEdges() == 0 && next != fStart)
+            notePossiblyDetached(next);
     }
     noteChanged();
 }
@@ -180,7 +182,8 @@ void Cfg::makeCompact() {
         }
         dropSubtree(node);
     }
-    if (fOpenNodeWalks == 0 && fHoles >= kMinHolesToSqueeze && fHoles * 2 >= fNodes.size()) squeeze();
+    if (fOpenNodeWalks == 0 && fHoles >= kMinHolesToSqueeze && fHoles * 2 >= fNodes.size())
+        squeeze();
 }
 
 void Cfg::squeeze() {

@@ -20,14 +20,16 @@ Expr* Expr::cloneDeep() const {
 
 Expr* Expr::root() {
     Expr* expr = this;
-    while (expr->parent() != nullptr && expr->parent()->isExpr()) expr = static_cast<Expr*>(expr->parent());
+    while (expr->parent() != nullptr && expr->parent()->isExpr())
+        expr = static_cast<Expr*>(expr->parent());
     return expr;
 }
 
 Fcn* AbstractCallExpr::calleeFcnOrNull() const {
     Expr* callee = slot(0);
     // Cast insertion may have wrapped the callee in a static expansion.
-    while (callee != nullptr && MatrixStaticExpandExpr::isa(callee)) callee = static_cast<UnaryExpr*>(callee)->expr();
+    while (callee != nullptr && MatrixStaticExpandExpr::isa(callee))
+        callee = static_cast<UnaryExpr*>(callee)->expr();
     if (callee == nullptr || !ConstExpr::isa(callee)) return nullptr;
     Const* value = static_cast<ConstExpr*>(callee)->value();
     return Fcn::isa(value) ? static_cast<Fcn*>(value) : nullptr;

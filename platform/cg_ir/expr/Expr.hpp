@@ -39,7 +39,8 @@ protected:
 class VarExpr : public LeafExpr {
 public:
     CG_NODE_COMMON(VarExpr)
-    VarExpr(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots, std::source_location aOrigin)
+    VarExpr(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
+            std::source_location aOrigin)
         : LeafExpr(aClass, aCfg, aSlots, aNumSlots, aOrigin) {}
     Var* var() const { return fVar; }
     void setVar(Var* aVar) { fVar = aVar; }

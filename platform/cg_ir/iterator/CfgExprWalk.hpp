@@ -30,7 +30,8 @@ public:
                 ExprFrame& top = fFrames.top();
                 if (top.fNext < top.fCount) {
                     Expr* operand = top.fNode->slot(static_cast<std::uint32_t>(top.fNext++));
-                    if (operand != nullptr) fFrames.push({operand, 0, static_cast<std::int32_t>(operand->numSlots())});
+                    if (operand != nullptr)
+                        fFrames.push({operand, 0, static_cast<std::int32_t>(operand->numSlots())});
                     continue;
                 }
                 Node* node = top.fNode;
@@ -73,7 +74,8 @@ private:
         for (std::uint32_t i = first; i < aStmt->numOutPorts(); ++i) {
             Stmt* target = aStmt->successor(i);
             if (target == nullptr || isSeen(target)) continue;
-            if (aStmt->numOutPorts() == 1 && target->numInPorts() == 1 && target->numInEdges() < 2) {
+            if (aStmt->numOutPorts() == 1 && target->numInPorts() == 1 &&
+                target->numInEdges() < 2) {
                 see(target);
                 fAside = target;
             } else {
@@ -86,8 +88,12 @@ private:
     }
 
     /// Only statements that several edges enter can be reached twice, so only they are marked.
-    static bool canBeReachedTwice(Stmt const* aStmt) { return aStmt->numInPorts() > 1 || aStmt->numInEdges() > 1; }
-    bool isSeen(Stmt const* aStmt) const { return canBeReachedTwice(aStmt) && fMark.isMarked(aStmt); }
+    static bool canBeReachedTwice(Stmt const* aStmt) {
+        return aStmt->numInPorts() > 1 || aStmt->numInEdges() > 1;
+    }
+    bool isSeen(Stmt const* aStmt) const {
+        return canBeReachedTwice(aStmt) && fMark.isMarked(aStmt);
+    }
     void see(Stmt const* aStmt) {
         if (canBeReachedTwice(aStmt)) fMark.mark(aStmt);
     }

@@ -79,7 +79,9 @@ public:
     std::nullptr_t end() const { return nullptr; }
 
 private:
-    void pushFrame(Node* aNode) { fStack.push({aNode, 0, static_cast<std::int32_t>(aNode->numSlots())}); }
+    void pushFrame(Node* aNode) {
+        fStack.push({aNode, 0, static_cast<std::int32_t>(aNode->numSlots())});
+    }
 
     IterStack<ExprFrame, kInlineFrames> fStack;
     T* fCurrent = nullptr;

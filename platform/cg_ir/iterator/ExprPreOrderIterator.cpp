@@ -2,7 +2,8 @@
 
 namespace CG {
 
-ExprPreOrderIterator::ExprPreOrderIterator(Node* aRoot, bool aIncludeRoot, Prune aPrune) : fPrune(aPrune) {
+ExprPreOrderIterator::ExprPreOrderIterator(Node* aRoot, bool aIncludeRoot, Prune aPrune)
+    : fPrune(aPrune) {
     reset(aRoot, aIncludeRoot);
 }
 

@@ -38,7 +38,8 @@ void OrderedCfgNodeIterator::advance() {
     if (fStmtIterator == nullptr) return;
     Node* node = fCurrent;
     if (node != nullptr && node == fStmtIterator->current()) {
-        if (fExprIterator == nullptr) fExprIterator = std::make_unique<ExprPostOrderIterator<Expr>>();
+        if (fExprIterator == nullptr)
+            fExprIterator = std::make_unique<ExprPostOrderIterator<Expr>>();
         fExprIterator->init(fStmtIterator->current());
         fCurrent = fExprIterator->current();
     } else if (node != nullptr) {

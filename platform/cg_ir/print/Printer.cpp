@@ -82,8 +82,8 @@ struct Prefix {
 };
 
 constexpr Prefix kPrefix[] = {
-    {Op::UNARY_MINUS_EXPR, "-"},     {Op::LOGICAL_NOT_EXPR, "!"},      {Op::BITWISE_NOT_EXPR, "~"},
-    {Op::PRE_INCREMENT_EXPR, "++"},  {Op::PRE_DECREMENT_EXPR, "--"},
+    {Op::UNARY_MINUS_EXPR, "-"},    {Op::LOGICAL_NOT_EXPR, "!"},    {Op::BITWISE_NOT_EXPR, "~"},
+    {Op::PRE_INCREMENT_EXPR, "++"}, {Op::PRE_DECREMENT_EXPR, "--"},
 };
 
 /// Kinds written as a call of their name: transpose(m), rotl(a, 2).
@@ -93,23 +93,40 @@ struct Named {
 };
 
 constexpr Named kNamed[] = {
-    {Op::COMPLEX_REAL_EXPR, "real"},       {Op::COMPLEX_IMAGINARY_EXPR, "imag"},
-    {Op::COMPLEX_CONJUGATE_EXPR, "conj"},  {Op::STRIP_EXPR, "strip"},
-    {Op::MATRIX_TRANSPOSE_EXPR, "transpose"}, {Op::VIRTUAL_ASSIGN_EXPR, "virtualassign"},
-    {Op::VIRTUAL_USE_EXPR, "virtualuse"},  {Op::MATRIX_ALL_EXPR, "all"},
-    {Op::MATRIX_ANY_EXPR, "any"},          {Op::OR_REDUCE_EXPR, "orreduce"},
-    {Op::AND_REDUCE_EXPR, "andreduce"},    {Op::XOR_REDUCE_EXPR, "xorreduce"},
-    {Op::MATRIX_DIMS_VAL_EXPR, "dimsof"},  {Op::COMPLEX_EXPR, "complex"},
-    {Op::MATRIX_EXPAND_EXPR, "matrixexpand"}, {Op::MATRIX_MULTIPLY_EXPR, "mtimes"},
-    {Op::ROTATE_LEFT_EXPR, "rotl"},        {Op::ROTATE_RIGHT_EXPR, "rotr"},
-    {Op::TYPE_QUAL_EXPR, "typequal"},      {Op::POINTER_ADD_EXPR, "ptradd"},
-    {Op::MATRIX_RESHAPE_VAL_EXPR, "reshape"}, {Op::MATRIX_RESHAPE_REF_EXPR, "reshaperef"},
-    {Op::MATRIX_HCAT_EXPR, "hcat"},        {Op::MATRIX_VCAT_EXPR, "vcat"},
-    {Op::MATRIX_CAT_EXPR, "cat"},          {Op::CONCAT_EXPR, "concat"},
-    {Op::VECTOR_EXPR, "vector"},           {Op::SLICE_EXPR, "slice"},
-    {Op::LEFT_EXTEND_EXPR, "leftextend"},  {Op::RIGHT_EXTEND_EXPR, "rightextend"},
-    {Op::MATRIX_UPDATE_EXPR, "matrixupdate"}, {Op::SSA_PHI_EXPR, "phi"},
-    {Op::SSA_VAR_UPDATE_EXPR, "ssaupdate"}, {Op::CELL_REF_EXPR, "cellref"},
+    {Op::COMPLEX_REAL_EXPR, "real"},
+    {Op::COMPLEX_IMAGINARY_EXPR, "imag"},
+    {Op::COMPLEX_CONJUGATE_EXPR, "conj"},
+    {Op::STRIP_EXPR, "strip"},
+    {Op::MATRIX_TRANSPOSE_EXPR, "transpose"},
+    {Op::VIRTUAL_ASSIGN_EXPR, "virtualassign"},
+    {Op::VIRTUAL_USE_EXPR, "virtualuse"},
+    {Op::MATRIX_ALL_EXPR, "all"},
+    {Op::MATRIX_ANY_EXPR, "any"},
+    {Op::OR_REDUCE_EXPR, "orreduce"},
+    {Op::AND_REDUCE_EXPR, "andreduce"},
+    {Op::XOR_REDUCE_EXPR, "xorreduce"},
+    {Op::MATRIX_DIMS_VAL_EXPR, "dimsof"},
+    {Op::COMPLEX_EXPR, "complex"},
+    {Op::MATRIX_EXPAND_EXPR, "matrixexpand"},
+    {Op::MATRIX_MULTIPLY_EXPR, "mtimes"},
+    {Op::ROTATE_LEFT_EXPR, "rotl"},
+    {Op::ROTATE_RIGHT_EXPR, "rotr"},
+    {Op::TYPE_QUAL_EXPR, "typequal"},
+    {Op::POINTER_ADD_EXPR, "ptradd"},
+    {Op::MATRIX_RESHAPE_VAL_EXPR, "reshape"},
+    {Op::MATRIX_RESHAPE_REF_EXPR, "reshaperef"},
+    {Op::MATRIX_HCAT_EXPR, "hcat"},
+    {Op::MATRIX_VCAT_EXPR, "vcat"},
+    {Op::MATRIX_CAT_EXPR, "cat"},
+    {Op::CONCAT_EXPR, "concat"},
+    {Op::VECTOR_EXPR, "vector"},
+    {Op::SLICE_EXPR, "slice"},
+    {Op::LEFT_EXTEND_EXPR, "leftextend"},
+    {Op::RIGHT_EXTEND_EXPR, "rightextend"},
+    {Op::MATRIX_UPDATE_EXPR, "matrixupdate"},
+    {Op::SSA_PHI_EXPR, "phi"},
+    {Op::SSA_VAR_UPDATE_EXPR, "ssaupdate"},
+    {Op::CELL_REF_EXPR, "cellref"},
 };
 
 template <class Table>
@@ -121,7 +138,8 @@ auto const* find(Table const& aTable, Op aOp) {
 
 std::string integerSuffix(Type const* aType) {
     auto const* integer = static_cast<IntegerType const*>(aType->unqualified());
-    if (integer->isSigned()) return integer->numBits() == 32 ? "" : "i" + std::to_string(integer->numBits());
+    if (integer->isSigned())
+        return integer->numBits() == 32 ? "" : "i" + std::to_string(integer->numBits());
     return integer->numBits() == 32 ? "u" : "u" + std::to_string(integer->numBits());
 }
 
@@ -147,20 +165,28 @@ std::string constantText(Const const* aConst) {
     if (aConst == nullptr) return "<null>";
     if (aConst->literalText() != nullptr) return aConst->literalText();
     if (Fcn::isa(aConst)) return aConst->name();
-    if (StringConst::isa(aConst)) return quoted(static_cast<StringConst const*>(aConst)->toString());
+    if (StringConst::isa(aConst))
+        return quoted(static_cast<StringConst const*>(aConst)->toString());
     if (!QuasiNumericConst::isa(aConst)) return "<const>";
     auto const* number = static_cast<QuasiNumericConst const*>(aConst);
     Type const* type = number->type();
     std::string value = number->toString();
     switch (type->typeKind()) {
-    case TypeKind::Boolean: return number->isZero() ? "false" : "true";
-    case TypeKind::Double: return floatingText(value);
-    case TypeKind::Single: return floatingText(value) + "f";
-    case TypeKind::Char: return value + "c";
+    case TypeKind::Boolean:
+        return number->isZero() ? "false" : "true";
+    case TypeKind::Double:
+        return floatingText(value);
+    case TypeKind::Single:
+        return floatingText(value) + "f";
+    case TypeKind::Char:
+        return value + "c";
     case TypeKind::SignedInteger:
-    case TypeKind::UnsignedInteger: return value + integerSuffix(type);
-    case TypeKind::Fixpt: return "fixpt<" + type->toString() + ">(" + value + ")";
-    default: return value + ":" + type->toString();
+    case TypeKind::UnsignedInteger:
+        return value + integerSuffix(type);
+    case TypeKind::Fixpt:
+        return "fixpt<" + type->toString() + ">(" + value + ")";
+    default:
+        return value + ":" + type->toString();
     }
 }
 
@@ -183,21 +209,25 @@ bool isAddressSlot(Node const* aNode, std::uint32_t aSlot) {
     case Op::MATRIX_RESHAPE_REF_EXPR:
     case Op::MATRIX_STATIC_EXPAND_REF_EXPR:
     case Op::FOR_ENTRY_STMT:
-    case Op::PARALLEL_FOR_ENTRY_STMT: return aSlot == 0;
+    case Op::PARALLEL_FOR_ENTRY_STMT:
+        return aSlot == 0;
     case Op::PRE_INCREMENT_EXPR:
     case Op::POST_INCREMENT_EXPR:
     case Op::PRE_DECREMENT_EXPR:
-    case Op::POST_DECREMENT_EXPR: return true;
+    case Op::POST_DECREMENT_EXPR:
+        return true;
     case Op::MULTI_OUTPUT_CALL_EXPR:
         return static_cast<MultiOutputCallExpr const*>(aNode)->isOutputIndex(aSlot);
-    default: return false;
+    default:
+        return false;
     }
 }
 
 char const* fieldName(StructMemberExpr const* aMember, bool aAddress) {
     Expr const* holder = aMember->structure();
     Type const* type = holder != nullptr ? holder->type() : nullptr;
-    if (aAddress && PointerType::isa(type)) type = static_cast<PointerType const*>(type->unqualified())->pointee();
+    if (aAddress && PointerType::isa(type))
+        type = static_cast<PointerType const*>(type->unqualified())->pointee();
     if (AggregateType::isa(type) && aMember->fieldIndex() >= 0 &&
         aMember->fieldIndex() < static_cast<AggregateType const*>(type)->numFields())
         return static_cast<AggregateType const*>(type)->fieldName(aMember->fieldIndex());
@@ -238,7 +268,8 @@ private:
         fParts.push_back({nullptr, fTexts.back().c_str(), 0, false});
     }
     void child(Node const* aParent, std::uint32_t aSlot, int aPrecedence) {
-        fParts.push_back({aParent->slot(aSlot), nullptr, aPrecedence, isAddressSlot(aParent, aSlot)});
+        fParts.push_back(
+            {aParent->slot(aSlot), nullptr, aPrecedence, isAddressSlot(aParent, aSlot)});
     }
     void list(Node const* aNode, std::uint32_t aFirst, std::uint32_t aEnd) {
         for (std::uint32_t i = aFirst; i < aEnd; ++i) {
@@ -296,18 +327,25 @@ private:
             text(std::string(aAddress ? "" : "&") + (var != nullptr ? var->name() : "<novar>"));
             return aAddress ? kPrimary : kUnary;
         }
-        case Op::CONST_EXPR: text(constantText(static_cast<ConstExpr const*>(aNode)->value())); return kPrimary;
-        case Op::NULL_EXPR: text("null"); return kPrimary;
+        case Op::CONST_EXPR:
+            text(constantText(static_cast<ConstExpr const*>(aNode)->value()));
+            return kPrimary;
+        case Op::NULL_EXPR:
+            text("null");
+            return kPrimary;
         case Op::SIZEOF_EXPR: {
             Type const* type = static_cast<SizeofExpr const*>(aNode)->sizeofType();
             text("sizeof(" + (type != nullptr ? type->toString() : std::string("?")) + ")");
             return kPrimary;
         }
-        case Op::SYMBOLIC_SIZE_EXPR: text("$size"); return kPrimary;
+        case Op::SYMBOLIC_SIZE_EXPR:
+            text("$size");
+            return kPrimary;
         case Op::DEREF_EXPR: {
             Expr const* address = static_cast<UnaryExpr const*>(aNode)->expr();
-            if (address != nullptr && (address->op() == Op::VAR_EXPR || address->op() == Op::MEMBER_REF_EXPR ||
-                                       address->op() == Op::MATRIX_REF_EXPR)) {
+            if (address != nullptr &&
+                (address->op() == Op::VAR_EXPR || address->op() == Op::MEMBER_REF_EXPR ||
+                 address->op() == Op::MATRIX_REF_EXPR)) {
                 fParts.push_back({address, nullptr, kPostfix, true});
                 return kPostfix;
             }
@@ -350,7 +388,7 @@ private:
         case Op::REINTERP_EXPR:
         case Op::MATRIX_STATIC_EXPAND_EXPR:
         case Op::MATRIX_STATIC_EXPAND_REF_EXPR: {
-            char const* name = aNode->op() == Op::REINTERP_EXPR ? "reinterp<"
+            char const* name = aNode->op() == Op::REINTERP_EXPR               ? "reinterp<"
                                : aNode->op() == Op::MATRIX_STATIC_EXPAND_EXPR ? "expand<"
                                                                               : "expandref<";
             text(name + typeText(aNode) + ">(");
@@ -359,7 +397,8 @@ private:
             return kPrimary;
         }
         case Op::CHECK_EXPR:
-            text("check<" + std::to_string(static_cast<CheckExpr const*>(aNode)->checkKind()) + ">(");
+            text("check<" + std::to_string(static_cast<CheckExpr const*>(aNode)->checkKind()) +
+                 ">(");
             list(aNode, 0, aNode->numSlots());
             text(")");
             return kPrimary;
@@ -439,7 +478,7 @@ public:
 
 private:
     struct Block {
-        Stmt const* fHead; // an if or a loop exit
+        Stmt const* fHead;  // an if or a loop exit
         Stmt const* fClose; // the merge, or the loop entry
         bool fInElse;
         std::size_t fOpenedAt; // fOut's size when the block opened, to tell an empty block
@@ -474,7 +513,8 @@ private:
         switch (aStmt->op()) {
         case Op::START_STMT:
         case Op::MERGE_STMT:
-        case Op::JOIN_STMT: return aStmt->numOutPorts() > 0 ? aStmt->successor(0) : nullptr;
+        case Op::JOIN_STMT:
+            return aStmt->numOutPorts() > 0 ? aStmt->successor(0) : nullptr;
         case Op::IF_STMT: {
             auto const* split = static_cast<IfStmt const*>(aStmt);
             line("if (" + exprText(split->condition()) + ") {");
@@ -487,20 +527,28 @@ private:
         case Op::PARALLEL_FOR_ENTRY_STMT: {
             auto const* entry = static_cast<AbstractForEntryStmt const*>(aStmt);
             std::string index = exprText(entry->index(), true);
-            line("for (" + index + " = " + exprText(entry->start()) + "; " + index + " < " + exprText(entry->end()) +
-                 "; " + index + " += " + exprText(entry->step()) + ") {");
+            line("for (" + index + " = " + exprText(entry->start()) + "; " + index + " < " +
+                 exprText(entry->end()) + "; " + index + " += " + exprText(entry->step()) + ") {");
             Stmt const* exit = entry->successor(0);
             fBlocks.push_back({exit, aStmt, false, 0});
             openBlock(fBlocks.back());
             return exit->successor(0);
         }
-        case Op::EXPR_STMT: line(exprText(static_cast<ExprStmt const*>(aStmt)->expr()) + ";"); break;
-        case Op::COMMENT_STMT: line(std::string("/* ") + static_cast<CommentStmt const*>(aStmt)->text() + " */"); break;
+        case Op::EXPR_STMT:
+            line(exprText(static_cast<ExprStmt const*>(aStmt)->expr()) + ";");
+            break;
+        case Op::COMMENT_STMT:
+            line(std::string("/* ") + static_cast<CommentStmt const*>(aStmt)->text() + " */");
+            break;
         case Op::LITERAL_TEXT_STMT:
             line("literal " + quoted(static_cast<LiteralTextStmt const*>(aStmt)->text()) + ";");
             break;
-        case Op::DISPLAY_STMT: line("display(" + operandsText(aStmt) + ");"); break;
-        default: line(std::string("@") + aStmt->className() + "(" + operandsText(aStmt) + ");"); break;
+        case Op::DISPLAY_STMT:
+            line("display(" + operandsText(aStmt) + ");");
+            break;
+        default:
+            line(std::string("@") + aStmt->className() + "(" + operandsText(aStmt) + ");");
+            break;
         }
         return aStmt->numOutPorts() > 0 ? aStmt->successor(0) : nullptr;
     }
@@ -534,7 +582,8 @@ private:
         else if (empty)
             fOut += "}";
         else
-            fOut += "\n" + std::string(static_cast<std::size_t>(fDepth * fOptions.fIndent), ' ') + "}";
+            fOut +=
+                "\n" + std::string(static_cast<std::size_t>(fDepth * fOptions.fIndent), ' ') + "}";
     }
 
     void line(std::string const& aText) {
@@ -555,7 +604,8 @@ private:
 };
 
 std::string declaration(Var const* aVar) {
-    return (aVar->type() != nullptr ? aVar->type()->toString() : std::string("?")) + " " + aVar->name();
+    return (aVar->type() != nullptr ? aVar->type()->toString() : std::string("?")) + " " +
+           aVar->name();
 }
 
 } // namespace
@@ -583,7 +633,8 @@ std::string printBody(Cfg const* aCfg, PrintOptions const& aOptions) {
 
 std::string printFcn(Fcn const* aFcn, PrintOptions const& aOptions) {
     std::string text = std::string("fcn ") + aFcn->name() + "(";
-    for (std::size_t i = 0; i < aFcn->inputs().size(); ++i) text += (i ? ", " : "") + declaration(aFcn->inputs()[i]);
+    for (std::size_t i = 0; i < aFcn->inputs().size(); ++i)
+        text += (i ? ", " : "") + declaration(aFcn->inputs()[i]);
     text += ")";
     if (!aFcn->outputs().empty()) {
         text += " -> (";
@@ -593,7 +644,9 @@ std::string printFcn(Fcn const* aFcn, PrintOptions const& aOptions) {
     }
     if (aFcn->cfg() == nullptr) return text + ";";
     std::string body;
-    std::string pad = aOptions.fOneLine ? " " : "\n" + std::string(static_cast<std::size_t>(aOptions.fIndent), ' ');
+    std::string pad = aOptions.fOneLine
+                          ? " "
+                          : "\n" + std::string(static_cast<std::size_t>(aOptions.fIndent), ' ');
     for (Symbol* symbol : *aFcn->localScope())
         if (Var::isa(symbol)) body += pad + declaration(static_cast<Var*>(symbol)) + ";";
     PrintOptions nested = aOptions;
@@ -633,7 +686,8 @@ std::string printScope(Scope const* aScope, PrintOptions const& aOptions) {
                 text += item;
             }
         std::vector<Scope const*> children;
-        for (Scope const* child = scope->firstChild(); child != nullptr; child = child->nextSibling())
+        for (Scope const* child = scope->firstChild(); child != nullptr;
+             child = child->nextSibling())
             children.push_back(child);
         scopes.insert(scopes.end(), children.rbegin(), children.rend());
     }

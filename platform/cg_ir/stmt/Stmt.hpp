@@ -77,7 +77,8 @@ private:
 class Stmt : public Node {
 public:
     CG_NODE_COMMON(Stmt)
-    Stmt(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots, std::source_location aOrigin)
+    Stmt(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
+         std::source_location aOrigin)
         : Node(aClass, aCfg, aSlots, aNumSlots, aOrigin) {}
 
     std::uint32_t numInPorts() const { return fNumIn; }

@@ -9,11 +9,13 @@ namespace CG {
 
 void Const::setLiteralText(char const* aText) {
     fLiteralText = aText;
-    fFlags = aText != nullptr ? fFlags | kLiteralTextFlag : fFlags & ~static_cast<std::uint32_t>(kLiteralTextFlag);
+    fFlags = aText != nullptr ? fFlags | kLiteralTextFlag
+                              : fFlags & ~static_cast<std::uint32_t>(kLiteralTextFlag);
 }
 
 QuasiNumericConst::QuasiNumericConst(Ctx* aCtx, Type* aType, FXP::DataValue const& aValue)
-    : Const(aCtx, nullptr, aType, Form::QuasiNumeric), fValue(aCtx->pool()->make<FXP::DataValue>(aValue)) {}
+    : Const(aCtx, nullptr, aType, Form::QuasiNumeric),
+      fValue(aCtx->pool()->make<FXP::DataValue>(aValue)) {}
 
 std::string QuasiNumericConst::toString() const { return fValue->toString(); }
 
@@ -31,6 +33,8 @@ std::int64_t QuasiNumericConst::toInt() const {
 
 bool QuasiNumericConst::fitsInDouble() const { return fValue->fitsIn(FXP::DataType::doubleT()); }
 
-bool cg_const_is_function(Const const* aConst) { return aConst != nullptr && aConst->form() == Const::Form::Function; }
+bool cg_const_is_function(Const const* aConst) {
+    return aConst != nullptr && aConst->form() == Const::Form::Function;
+}
 
 } // namespace CG

@@ -33,7 +33,9 @@ public:
     char const* literalText() const { return fLiteralText; }
     void setLiteralText(char const* aText);
 
-    static bool isa(Symbol const* aSymbol) { return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::Const; }
+    static bool isa(Symbol const* aSymbol) {
+        return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::Const;
+    }
 
 protected:
     Const(Ctx* aCtx, char const* aName, Type* aType, Form aForm)
@@ -61,7 +63,8 @@ public:
     bool fitsInDouble() const;
 
     static bool isa(Symbol const* aSymbol) {
-        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::QuasiNumeric;
+        return Const::isa(aSymbol) &&
+               static_cast<Const const*>(aSymbol)->form() == Form::QuasiNumeric;
     }
 
 private:
@@ -70,7 +73,8 @@ private:
 
 class StringConst : public Const {
 public:
-    StringConst(Ctx* aCtx, Type* aType, char const* aText) : Const(aCtx, nullptr, aType, Form::String), fText(aText) {}
+    StringConst(Ctx* aCtx, Type* aType, char const* aText)
+        : Const(aCtx, nullptr, aType, Form::String), fText(aText) {}
     char const* toString() const { return fText; }
     static bool isa(Symbol const* aSymbol) {
         return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::String;

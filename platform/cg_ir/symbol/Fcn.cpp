@@ -27,7 +27,9 @@ Type* Fcn::outputType(int aIndex) const {
     return fOutputs[static_cast<std::size_t>(aIndex)]->type();
 }
 
-bool Fcn::isInputVar(Var const* aVar) const { return std::find(fInputs.begin(), fInputs.end(), aVar) != fInputs.end(); }
+bool Fcn::isInputVar(Var const* aVar) const {
+    return std::find(fInputs.begin(), fInputs.end(), aVar) != fInputs.end();
+}
 
 Var* Fcn::addInput(char const* aName, Type* aType) {
     Var* var = ctx()->pool()->make<Var>(ctx(), ctx()->cgString(aName), aType);

@@ -6,7 +6,8 @@
 
 namespace CG {
 
-Scope::Scope(Ctx* aCtx, char const* aName, Scope* aParent) : fCtx(aCtx), fName(aName), fParent(aParent) {}
+Scope::Scope(Ctx* aCtx, char const* aName, Scope* aParent)
+    : fCtx(aCtx), fName(aName), fParent(aParent) {}
 
 Scope* Scope::root() {
     Scope* scope = this;

@@ -36,7 +36,8 @@ public:
     void setIsImported(bool aImported) { fImported = aImported; }
 
 protected:
-    Symbol(Ctx* aCtx, SymbolKind aKind, char const* aName) : fCtx(aCtx), fName(aName), fSymbolKind(aKind) {}
+    Symbol(Ctx* aCtx, SymbolKind aKind, char const* aName)
+        : fCtx(aCtx), fName(aName), fSymbolKind(aKind) {}
     void setName(char const* aName) { fName = aName; }
 
 private:
@@ -56,9 +57,12 @@ private:
 /// A declared type as a member of a scope (structures, enumerations).
 class TypeDecl : public Symbol {
 public:
-    TypeDecl(Ctx* aCtx, char const* aName, Type* aType) : Symbol(aCtx, SymbolKind::TypeDecl, aName), fType(aType) {}
+    TypeDecl(Ctx* aCtx, char const* aName, Type* aType)
+        : Symbol(aCtx, SymbolKind::TypeDecl, aName), fType(aType) {}
     Type* type() const { return fType; }
-    static bool isa(Symbol const* aSymbol) { return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::TypeDecl; }
+    static bool isa(Symbol const* aSymbol) {
+        return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::TypeDecl;
+    }
 
 private:
     Type* fType;

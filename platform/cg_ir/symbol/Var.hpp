@@ -10,7 +10,8 @@ class Type;
 
 class Var : public Symbol {
 public:
-    Var(Ctx* aCtx, char const* aName, Type* aType) : Symbol(aCtx, SymbolKind::Var, aName), fType(aType) {}
+    Var(Ctx* aCtx, char const* aName, Type* aType)
+        : Symbol(aCtx, SymbolKind::Var, aName), fType(aType) {}
 
     Type* type() const { return fType; }
     void setType(Type* aType) { fType = aType; }
@@ -29,7 +30,9 @@ public:
     Role role() const { return fRole; }
     void setRole(Role aRole) { fRole = aRole; }
 
-    static bool isa(Symbol const* aSymbol) { return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::Var; }
+    static bool isa(Symbol const* aSymbol) {
+        return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::Var;
+    }
 
 private:
     Type* fType;

@@ -1,6 +1,7 @@
 #include "cg_ir/type/Type.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/type/TypeBuilder.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 
@@ -15,27 +16,43 @@ Type::Type(Ctx* aCtx, std::uint8_t aKindByte, BuiltinId aBuiltinId, char const* 
 
 char const* Type::classNameString() const {
     switch (typeKind()) {
-    case TypeKind::Untyped: return "UntypedType";
-    case TypeKind::Complex: return "ComplexType";
-    case TypeKind::Error: return "ErrorType";
-    case TypeKind::StaticMatrix: return "StaticMatrixType";
-    case TypeKind::DynamicMatrix: return "DynamicMatrixType";
-    case TypeKind::Enum: return "EnumType";
-    case TypeKind::Pointer: return "PointerType";
-    case TypeKind::Inferred: return "InferredType";
+    case TypeKind::Untyped:
+        return "UntypedType";
+    case TypeKind::Complex:
+        return "ComplexType";
+    case TypeKind::Error:
+        return "ErrorType";
+    case TypeKind::StaticMatrix:
+        return "StaticMatrixType";
+    case TypeKind::DynamicMatrix:
+        return "DynamicMatrixType";
+    case TypeKind::Enum:
+        return "EnumType";
+    case TypeKind::Pointer:
+        return "PointerType";
+    case TypeKind::Inferred:
+        return "InferredType";
     case TypeKind::SignedInteger:
-    case TypeKind::UnsignedInteger: return "IntegerType";
-    case TypeKind::Fixpt: return "FixptType";
+    case TypeKind::UnsignedInteger:
+        return "IntegerType";
+    case TypeKind::Fixpt:
+        return "FixptType";
     case TypeKind::Fcn:
-    case TypeKind::VarargFcn: return "FcnType";
-    case TypeKind::Union: return "UnionType";
-    case TypeKind::Class: return "ClassType";
-    case TypeKind::Struct: return "StructType";
+    case TypeKind::VarargFcn:
+        return "FcnType";
+    case TypeKind::Union:
+        return "UnionType";
+    case TypeKind::Class:
+        return "ClassType";
+    case TypeKind::Struct:
+        return "StructType";
     case TypeKind::Boolean:
     case TypeKind::Char:
     case TypeKind::Double:
-    case TypeKind::Single: return "QuasiNumericType";
-    default: return "Type";
+    case TypeKind::Single:
+        return "QuasiNumericType";
+    default:
+        return "Type";
     }
 }
 
@@ -43,7 +60,8 @@ namespace {
 
 std::string dimensionsText(MatrixType const* aMatrix) {
     std::string text;
-    auto const* dynamic = DynamicMatrixType::isa(aMatrix) ? static_cast<DynamicMatrixType const*>(aMatrix) : nullptr;
+    auto const* dynamic =
+        DynamicMatrixType::isa(aMatrix) ? static_cast<DynamicMatrixType const*>(aMatrix) : nullptr;
     for (int i = 0; i < aMatrix->numDimensions(); ++i) {
         std::uint64_t size = aMatrix->dimension(i);
         std::string sizeText = size == MatrixType::kUnknownSize ? "?" : std::to_string(size);
@@ -61,7 +79,9 @@ std::string Type::toString() const {
     if ((fKindByte & kVolatileQualifier) != 0) prefix += "volatile ";
     Type const* type = fUnqualified;
     switch (type->typeKind()) {
-    case TypeKind::Complex: return prefix + "complex<" + static_cast<ComplexType const*>(type)->base()->toString() + ">";
+    case TypeKind::Complex:
+        return prefix + "complex<" + static_cast<ComplexType const*>(type)->base()->toString() +
+               ">";
     case TypeKind::StaticMatrix:
     case TypeKind::DynamicMatrix: {
         auto const* matrix = static_cast<MatrixType const*>(type);
@@ -73,22 +93,31 @@ std::string Type::toString() const {
         if (pointer->isOpaque()) return prefix + "opaque<" + type->name() + ">";
         return prefix + pointer->pointee()->toString() + "*";
     }
-    case TypeKind::Enum: return prefix + "enum " + type->name();
-    case TypeKind::Struct: return prefix + "struct " + type->name();
-    case TypeKind::Union: return prefix + "union " + type->name();
-    case TypeKind::Class: return prefix + "class " + type->name();
+    case TypeKind::Enum:
+        return prefix + "enum " + type->name();
+    case TypeKind::Struct:
+        return prefix + "struct " + type->name();
+    case TypeKind::Union:
+        return prefix + "union " + type->name();
+    case TypeKind::Class:
+        return prefix + "class " + type->name();
     case TypeKind::Fcn:
     case TypeKind::VarargFcn: {
         auto const* fcn = static_cast<FcnType const*>(type);
         std::string text = prefix + "fcn(";
-        for (std::size_t i = 0; i < fcn->inputs().size(); ++i) text += (i ? "," : "") + fcn->inputs()[i]->toString();
+        for (std::size_t i = 0; i < fcn->inputs().size(); ++i)
+            text += (i ? "," : "") + fcn->inputs()[i]->toString();
         text += ")->(";
-        for (std::size_t i = 0; i < fcn->outputs().size(); ++i) text += (i ? "," : "") + fcn->outputs()[i]->toString();
+        for (std::size_t i = 0; i < fcn->outputs().size(); ++i)
+            text += (i ? "," : "") + fcn->outputs()[i]->toString();
         return text + ")";
     }
-    default: return prefix + type->name();
+    default:
+        return prefix + type->name();
     }
 }
+
+Scope* ExistingTypeBuilder::scope() const { return fType != nullptr ? fType->scope() : nullptr; }
 
 bool FixptType::isStandardInteger() const {
     int bits = wordLength();
@@ -115,7 +144,8 @@ bool DynamicMatrixType::dimensionFlag(int aIndex) const {
 }
 
 bool PointerType::isanPxArrayType(Type const* aType) {
-    return aType != nullptr && aType->typeKind() == TypeKind::Pointer && aType->builtinId() == BuiltinId::PxArray;
+    return aType != nullptr && aType->typeKind() == TypeKind::Pointer &&
+           aType->builtinId() == BuiltinId::PxArray;
 }
 
 char const* AggregateType::fieldName(int aIndex) const {
@@ -158,13 +188,16 @@ public:
             if (aLeft == aRight) return true;
         }
         bool bothMatrices = MatrixType::isa(aLeft) && MatrixType::isa(aRight);
-        if (aLeft->kind() != aRight->kind() && !(bothMatrices && fOptions.fContainerTypeCmp != 0)) return false;
+        if (aLeft->kind() != aRight->kind() && !(bothMatrices && fOptions.fContainerTypeCmp != 0))
+            return false;
         switch (aLeft->typeKind()) {
         case TypeKind::Complex:
-            return equal(static_cast<ComplexType const*>(aLeft)->base(), static_cast<ComplexType const*>(aRight)->base());
+            return equal(static_cast<ComplexType const*>(aLeft)->base(),
+                         static_cast<ComplexType const*>(aRight)->base());
         case TypeKind::StaticMatrix:
-        case TypeKind::DynamicMatrix: return equalMatrices(static_cast<MatrixType const*>(aLeft),
-                                                           static_cast<MatrixType const*>(aRight));
+        case TypeKind::DynamicMatrix:
+            return equalMatrices(static_cast<MatrixType const*>(aLeft),
+                                 static_cast<MatrixType const*>(aRight));
         case TypeKind::Pointer: {
             auto const* left = static_cast<PointerType const*>(aLeft);
             auto const* right = static_cast<PointerType const*>(aRight);
@@ -175,12 +208,14 @@ public:
         case TypeKind::VarargFcn: {
             auto const* left = static_cast<FcnType const*>(aLeft);
             auto const* right = static_cast<FcnType const*>(aRight);
-            return equalLists(left->inputs(), right->inputs()) && equalLists(left->outputs(), right->outputs());
+            return equalLists(left->inputs(), right->inputs()) &&
+                   equalLists(left->outputs(), right->outputs());
         }
         case TypeKind::Struct:
         case TypeKind::Union:
         case TypeKind::Class:
-            return equalAggregates(static_cast<AggregateType const*>(aLeft), static_cast<AggregateType const*>(aRight));
+            return equalAggregates(static_cast<AggregateType const*>(aLeft),
+                                   static_cast<AggregateType const*>(aRight));
         default:
             // Scalars and plain kinds are interned, and the remaining declared kinds are distinct
             // by declaration.
@@ -197,12 +232,14 @@ private:
     }
 
     bool equalMatrices(MatrixType const* aLeft, MatrixType const* aRight) {
-        if (fOptions.fMajorityCmp == 0 && aLeft->numDimensions() > 1 && aLeft->isColumnMajor() != aRight->isColumnMajor())
+        if (fOptions.fMajorityCmp == 0 && aLeft->numDimensions() > 1 &&
+            aLeft->isColumnMajor() != aRight->isColumnMajor())
             return false;
         if (fOptions.fShapeCmp == 0) {
             if (aLeft->numDimensions() != aRight->numDimensions()) return false;
             if (fOptions.fDimsCmp == 0 && aLeft->dimensions() != aRight->dimensions()) return false;
-            if (fOptions.fDimsCmp == 0 && DynamicMatrixType::isa(aLeft) && DynamicMatrixType::isa(aRight) &&
+            if (fOptions.fDimsCmp == 0 && DynamicMatrixType::isa(aLeft) &&
+                DynamicMatrixType::isa(aRight) &&
                 static_cast<DynamicMatrixType const*>(aLeft)->dimensionFlags() !=
                     static_cast<DynamicMatrixType const*>(aRight)->dimensionFlags())
                 return false;
@@ -212,9 +249,11 @@ private:
 
     bool equalAggregates(AggregateType const* aLeft, AggregateType const* aRight) {
         // With every aspect compared, a declaration equals only itself.
-        if (fOptions.fScopeCmp == 0 && fOptions.fNameCmp == 0 && fOptions.fStructTagCmp == 0) return false;
+        if (fOptions.fScopeCmp == 0 && fOptions.fNameCmp == 0 && fOptions.fStructTagCmp == 0)
+            return false;
         if (fOptions.fScopeCmp == 0 && aLeft->scope() != aRight->scope()) return false;
-        if (fOptions.fNameCmp == 0 && fOptions.fStructTagCmp == 0 && std::string_view(aLeft->name()) != aRight->name())
+        if (fOptions.fNameCmp == 0 && fOptions.fStructTagCmp == 0 &&
+            std::string_view(aLeft->name()) != aRight->name())
             return false;
         if (!fAssumed.insert({aLeft, aRight}).second) return true;
         if (aLeft->numFields() != aRight->numFields()) return false;
@@ -239,8 +278,10 @@ namespace detail {
 
 void failTypeCast(char const* aFile, int aLine, Type const* aType, char const* aTarget) {
     char const* target = aTarget[0] == '*' ? aTarget + 1 : aTarget;
-    std::string message = std::string("In assertingCast: Failed to cast CG::Type (") + typeid(Type const*).name() +
-                          ") from |" + (aType != nullptr ? aType->classNameString() : "null") + "| to |" + target + "|";
+    std::string message = std::string("In assertingCast: Failed to cast CG::Type (") +
+                          typeid(Type const*).name() + ") from |" +
+                          (aType != nullptr ? aType->classNameString() : "null") + "| to |" +
+                          target + "|";
     client_assertion_failed(aFile, aLine, message.c_str());
 }
 

@@ -98,7 +98,9 @@ public:
     unsigned kind() const { return fKindByte & kTypeKindMask; }
     TypeKind typeKind() const { return static_cast<TypeKind>(kind()); }
     std::uint8_t kindByte() const { return fKindByte; }
-    std::uint8_t qualifiers() const { return fKindByte & static_cast<std::uint8_t>(~kTypeKindMask); }
+    std::uint8_t qualifiers() const {
+        return fKindByte & static_cast<std::uint8_t>(~kTypeKindMask);
+    }
     bool isReadOnly() const { return (fKindByte & kReadOnlyQualifier) != 0; }
     BuiltinId builtinId() const { return fBuiltinId; }
     /// The label of the type; for declared types their declared name.
@@ -140,8 +142,10 @@ public:
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 14U <= 9U; }
 
 protected:
-    QuasiNumericType(Ctx* aCtx, TypeKind aKind, BuiltinId aId, char const* aName, int aBits, bool aSigned)
-        : Type(aCtx, static_cast<std::uint8_t>(aKind), aId, aName), fNumBits(aBits), fIsSigned(aSigned) {}
+    QuasiNumericType(Ctx* aCtx, TypeKind aKind, BuiltinId aId, char const* aName, int aBits,
+                     bool aSigned)
+        : Type(aCtx, static_cast<std::uint8_t>(aKind), aId, aName), fNumBits(aBits),
+          fIsSigned(aSigned) {}
 
 private:
     friend class TypeTable;
@@ -159,8 +163,11 @@ public:
 /// The type of a context-sensitive constant, settled by its use.
 class InferredType : public QuasiNumericType {
 public:
-    InferredType(Ctx* aCtx, char const* aName) : QuasiNumericType(aCtx, TypeKind::Inferred, BuiltinId::None, aName, 0, true) {}
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Inferred; }
+    InferredType(Ctx* aCtx, char const* aName)
+        : QuasiNumericType(aCtx, TypeKind::Inferred, BuiltinId::None, aName, 0, true) {}
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Inferred;
+    }
 };
 
 class IntegerType : public QuasiNumericType {
@@ -184,7 +191,9 @@ public:
     bool isIntegral() const { return fExponent >= 0; }
     /// The fixed-point form of a standard integer: exponent 0 and a width of 8, 16, 32 or 64.
     bool isStandardInteger() const;
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Fixpt; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Fixpt;
+    }
 
 private:
     int fExponent;
@@ -193,9 +202,12 @@ private:
 class ComplexType : public Type {
 public:
     ComplexType(Ctx* aCtx, char const* aName, Type* aBase)
-        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Complex), BuiltinId::None, aName), fBase(aBase) {}
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Complex), BuiltinId::None, aName),
+          fBase(aBase) {}
     Type* base() const { return fBase; }
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Complex; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Complex;
+    }
 
 private:
     Type* fBase;
@@ -230,9 +242,12 @@ private:
 
 class StaticMatrixType : public MatrixType {
 public:
-    StaticMatrixType(Ctx* aCtx, char const* aName, Type* aBase, std::vector<std::uint64_t> aDims, bool aColumnMajor)
+    StaticMatrixType(Ctx* aCtx, char const* aName, Type* aBase, std::vector<std::uint64_t> aDims,
+                     bool aColumnMajor)
         : MatrixType(aCtx, TypeKind::StaticMatrix, aName, aBase, std::move(aDims), aColumnMajor) {}
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::StaticMatrix; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::StaticMatrix;
+    }
 };
 
 /// A variable-size matrix: each dimension has an upper bound and a flag.
@@ -246,7 +261,9 @@ public:
     /// The per-dimension flag; a set flag makes the dimension start empty.
     bool dimensionFlag(int aIndex) const;
     std::vector<bool> const& dimensionFlags() const { return fFlags; }
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::DynamicMatrix; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::DynamicMatrix;
+    }
 
 private:
     std::vector<bool> fFlags;
@@ -260,11 +277,16 @@ struct Enumerator {
 class EnumType : public Type {
 public:
     EnumType(Ctx* aCtx, char const* aName, Type* aBase)
-        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Enum), BuiltinId::None, aName), fBase(aBase) {}
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Enum), BuiltinId::None, aName),
+          fBase(aBase) {}
     Type* getBaseType() const { return fBase; }
     std::vector<Enumerator> const& enumerators() const { return fEnumerators; }
-    void addEnumerator(char const* aName, std::int64_t aValue) { fEnumerators.push_back({aName, aValue}); }
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Enum; }
+    void addEnumerator(char const* aName, std::int64_t aValue) {
+        fEnumerators.push_back({aName, aValue});
+    }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Enum;
+    }
 
 private:
     Type* fBase;
@@ -275,13 +297,16 @@ private:
 class PointerType : public Type {
 public:
     PointerType(Ctx* aCtx, char const* aName, Type* aPointee)
-        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Pointer), BuiltinId::None, aName), fPointee(aPointee) {}
+        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Pointer), BuiltinId::None, aName),
+          fPointee(aPointee) {}
     /// The pointed-to type; null for an opaque pointer.
     Type* pointee() const { return fPointee; }
     bool isOpaque() const { return fPointee == nullptr; }
     /// The numeric language's external array type.
     static bool isanPxArrayType(Type const* aType);
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Pointer; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Pointer;
+    }
 
 private:
     Type* fPointee;
@@ -319,7 +344,8 @@ public:
     int fieldIndex(char const* aName) const;
     void addField(char const* aName, Type* aType) { fFields.push_back({aName, aType}); }
     static bool isa(Type const* aType) {
-        return aType != nullptr && (aType->kind() == 26 || aType->kind() == 27 || aType->kind() == 29);
+        return aType != nullptr &&
+               (aType->kind() == 26 || aType->kind() == 27 || aType->kind() == 29);
     }
 
 private:
@@ -329,19 +355,25 @@ private:
 class StructType : public AggregateType {
 public:
     StructType(Ctx* aCtx, char const* aName) : AggregateType(aCtx, TypeKind::Struct, aName) {}
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Struct; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Struct;
+    }
 };
 
 class UnionType : public AggregateType {
 public:
     UnionType(Ctx* aCtx, char const* aName) : AggregateType(aCtx, TypeKind::Union, aName) {}
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Union; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Union;
+    }
 };
 
 class ClassType : public AggregateType {
 public:
     ClassType(Ctx* aCtx, char const* aName) : AggregateType(aCtx, TypeKind::Class, aName) {}
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Class; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Class;
+    }
 };
 
 /// The kinds without data of their own: string, unknown, untyped, void and error.
@@ -354,13 +386,17 @@ public:
 class UntypedType : public PlainType {
 public:
     using PlainType::PlainType;
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Untyped; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Untyped;
+    }
 };
 
 class ErrorType : public PlainType {
 public:
     using PlainType::PlainType;
-    static bool isa(Type const* aType) { return aType != nullptr && aType->typeKind() == TypeKind::Error; }
+    static bool isa(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::Error;
+    }
 };
 
 /// Checked conversion of a type to one of its classes; reports a type of another class.
@@ -376,12 +412,14 @@ T* assertingCast(Type* aType);
 namespace CG {
 
 namespace detail {
-[[noreturn]] void failTypeCast(char const* aFile, int aLine, Type const* aType, char const* aTarget);
+[[noreturn]] void failTypeCast(char const* aFile, int aLine, Type const* aType,
+                               char const* aTarget);
 }
 
 template <class T>
 T* assertingCast(Type* aType) {
-    if (aType == nullptr || !T::isa(aType)) detail::failTypeCast(__FILE__, __LINE__, aType, typeid(T).name());
+    if (aType == nullptr || !T::isa(aType))
+        detail::failTypeCast(__FILE__, __LINE__, aType, typeid(T).name());
     return static_cast<T*>(aType);
 }
 

@@ -12,20 +12,29 @@ namespace {
 
 BuiltinId integerId(int aBits, bool aSigned) {
     switch (aBits) {
-    case 8: return aSigned ? BuiltinId::Int8 : BuiltinId::UInt8;
-    case 16: return aSigned ? BuiltinId::Int16 : BuiltinId::UInt16;
-    case 32: return aSigned ? BuiltinId::Int32 : BuiltinId::UInt32;
-    default: return BuiltinId::None;
+    case 8:
+        return aSigned ? BuiltinId::Int8 : BuiltinId::UInt8;
+    case 16:
+        return aSigned ? BuiltinId::Int16 : BuiltinId::UInt16;
+    case 32:
+        return aSigned ? BuiltinId::Int32 : BuiltinId::UInt32;
+    default:
+        return BuiltinId::None;
     }
 }
 
 int standardIndex(int aBits) {
     switch (aBits) {
-    case 8: return 0;
-    case 16: return 1;
-    case 32: return 2;
-    case 64: return 3;
-    default: return -1;
+    case 8:
+        return 0;
+    case 16:
+        return 1;
+    case 32:
+        return 2;
+    case 64:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -48,10 +57,12 @@ TypeTable::TypeTable(Ctx* aCtx) : fCtx(aCtx) {
                                Plain{TypeKind::Unknown, BuiltinId::None, "unknown"},
                                Plain{TypeKind::BlockString, BuiltinId::None, "blockstring"},
                                Plain{TypeKind::Void, BuiltinId::None, "void"}})
-        fPlain[static_cast<unsigned>(plain.fKind)] = make<PlainType>(fCtx, plain.fKind, plain.fId, plain.fName);
+        fPlain[static_cast<unsigned>(plain.fKind)] =
+            make<PlainType>(fCtx, plain.fKind, plain.fId, plain.fName);
     fPlain[static_cast<unsigned>(TypeKind::Untyped)] =
         make<UntypedType>(fCtx, TypeKind::Untyped, BuiltinId::None, "untyped");
-    fPlain[static_cast<unsigned>(TypeKind::Error)] = make<ErrorType>(fCtx, TypeKind::Error, BuiltinId::None, "error");
+    fPlain[static_cast<unsigned>(TypeKind::Error)] =
+        make<ErrorType>(fCtx, TypeKind::Error, BuiltinId::None, "error");
     fPlain[static_cast<unsigned>(TypeKind::Inferred)] = make<InferredType>(fCtx, "inferred");
     fPlain[static_cast<unsigned>(TypeKind::Boolean)] =
         make<ScalarType>(fCtx, TypeKind::Boolean, BuiltinId::Boolean, "boolean", 8, false);
@@ -78,10 +89,12 @@ Type* TypeTable::plain(TypeKind aKind) const { return fPlain.at(static_cast<unsi
 IntegerType* TypeTable::integer(int aBits, bool aSigned) {
     CG_ASSERT(aBits > 0);
     int index = standardIndex(aBits);
-    IntegerType** slot = index >= 0 ? &fStandardInts[aSigned ? 1 : 0][index] : &fInts[{aBits, aSigned}];
+    IntegerType** slot =
+        index >= 0 ? &fStandardInts[aSigned ? 1 : 0][index] : &fInts[{aBits, aSigned}];
     if (*slot == nullptr) {
         std::string name = (aSigned ? "int" : "uint") + std::to_string(aBits);
-        *slot = make<IntegerType>(fCtx, integerId(aBits, aSigned), fCtx->cgString(name), aBits, aSigned);
+        *slot = make<IntegerType>(fCtx, integerId(aBits, aSigned), fCtx->cgString(name), aBits,
+                                  aSigned);
     }
     return *slot;
 }
@@ -90,8 +103,8 @@ FixptType* TypeTable::fixpt(bool aSigned, int aWordLength, int aExponent) {
     CG_ASSERT(aWordLength > 0);
     FixptType*& slot = fFixpts[{aSigned, aWordLength, aExponent}];
     if (slot == nullptr)
-        slot = make<FixptType>(fCtx, fCtx->cgString(fixptName(aSigned, aWordLength, aExponent)), aSigned, aWordLength,
-                               aExponent);
+        slot = make<FixptType>(fCtx, fCtx->cgString(fixptName(aSigned, aWordLength, aExponent)),
+                               aSigned, aWordLength, aExponent);
     return slot;
 }
 
@@ -102,10 +115,12 @@ ComplexType* TypeTable::complex(Type* aBase) {
     return slot;
 }
 
-StaticMatrixType* TypeTable::staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims, bool aColumnMajor) {
+StaticMatrixType* TypeTable::staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
+                                          bool aColumnMajor) {
     CG_ASSERT(aBase != nullptr);
     StaticMatrixType*& slot = fStaticMatrices[{aBase, aDims, aColumnMajor}];
-    if (slot == nullptr) slot = make<StaticMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aDims, aColumnMajor);
+    if (slot == nullptr)
+        slot = make<StaticMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aDims, aColumnMajor);
     return slot;
 }
 
@@ -114,7 +129,8 @@ DynamicMatrixType* TypeTable::dynamicMatrix(Type* aBase, std::vector<std::uint64
     CG_ASSERT(aBase != nullptr && aBounds.size() == aFlags.size());
     DynamicMatrixType*& slot = fDynamicMatrices[{aBase, aBounds, aFlags, aColumnMajor}];
     if (slot == nullptr)
-        slot = make<DynamicMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aBounds, aFlags, aColumnMajor);
+        slot = make<DynamicMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aBounds, aFlags,
+                                       aColumnMajor);
     return slot;
 }
 
@@ -151,12 +167,14 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::SignedInteger:
     case TypeKind::UnsignedInteger: {
         auto* integer = static_cast<IntegerType*>(base);
-        copy = make<IntegerType>(fCtx, integer->builtinId(), integer->name(), integer->numBits(), integer->isSigned());
+        copy = make<IntegerType>(fCtx, integer->builtinId(), integer->name(), integer->numBits(),
+                                 integer->isSigned());
         break;
     }
     case TypeKind::Fixpt: {
         auto* fixed = static_cast<FixptType*>(base);
-        copy = make<FixptType>(fCtx, fixed->name(), fixed->isSigned(), fixed->wordLength(), fixed->exponent());
+        copy = make<FixptType>(fCtx, fixed->name(), fixed->isSigned(), fixed->wordLength(),
+                               fixed->exponent());
         break;
     }
     case TypeKind::Boolean:
@@ -164,14 +182,17 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::Double:
     case TypeKind::Single: {
         auto* scalar = static_cast<ScalarType*>(base);
-        copy = make<ScalarType>(fCtx, scalar->typeKind(), scalar->builtinId(), scalar->name(), scalar->numBits(),
-                                scalar->isSigned());
+        copy = make<ScalarType>(fCtx, scalar->typeKind(), scalar->builtinId(), scalar->name(),
+                                scalar->numBits(), scalar->isSigned());
         break;
     }
-    case TypeKind::Complex: copy = make<ComplexType>(fCtx, base->name(), static_cast<ComplexType*>(base)->base()); break;
+    case TypeKind::Complex:
+        copy = make<ComplexType>(fCtx, base->name(), static_cast<ComplexType*>(base)->base());
+        break;
     case TypeKind::StaticMatrix: {
         auto* matrix = static_cast<StaticMatrixType*>(base);
-        copy = make<StaticMatrixType>(fCtx, base->name(), matrix->base(), matrix->dimensions(), matrix->isColumnMajor());
+        copy = make<StaticMatrixType>(fCtx, base->name(), matrix->base(), matrix->dimensions(),
+                                      matrix->isColumnMajor());
         break;
     }
     case TypeKind::DynamicMatrix: {
@@ -183,20 +204,36 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::Pointer:
         copy = make<PointerType>(fCtx, base->name(), static_cast<PointerType*>(base)->pointee());
         break;
-    case TypeKind::Enum: copy = make<EnumType>(fCtx, base->name(), static_cast<EnumType*>(base)->getBaseType()); break;
-    case TypeKind::Struct: copy = make<StructType>(fCtx, base->name()); break;
-    case TypeKind::Union: copy = make<UnionType>(fCtx, base->name()); break;
-    case TypeKind::Class: copy = make<ClassType>(fCtx, base->name()); break;
+    case TypeKind::Enum:
+        copy = make<EnumType>(fCtx, base->name(), static_cast<EnumType*>(base)->getBaseType());
+        break;
+    case TypeKind::Struct:
+        copy = make<StructType>(fCtx, base->name());
+        break;
+    case TypeKind::Union:
+        copy = make<UnionType>(fCtx, base->name());
+        break;
+    case TypeKind::Class:
+        copy = make<ClassType>(fCtx, base->name());
+        break;
     case TypeKind::Fcn:
     case TypeKind::VarargFcn: {
         auto* fcnType = static_cast<FcnType*>(base);
         copy = make<FcnType>(fCtx, base->name(), fcnType->inputs(), fcnType->outputs());
         break;
     }
-    case TypeKind::Inferred: copy = make<InferredType>(fCtx, base->name()); break;
-    case TypeKind::Untyped: copy = make<UntypedType>(fCtx, base->typeKind(), base->builtinId(), base->name()); break;
-    case TypeKind::Error: copy = make<ErrorType>(fCtx, base->typeKind(), base->builtinId(), base->name()); break;
-    default: copy = make<PlainType>(fCtx, base->typeKind(), base->builtinId(), base->name()); break;
+    case TypeKind::Inferred:
+        copy = make<InferredType>(fCtx, base->name());
+        break;
+    case TypeKind::Untyped:
+        copy = make<UntypedType>(fCtx, base->typeKind(), base->builtinId(), base->name());
+        break;
+    case TypeKind::Error:
+        copy = make<ErrorType>(fCtx, base->typeKind(), base->builtinId(), base->name());
+        break;
+    default:
+        copy = make<PlainType>(fCtx, base->typeKind(), base->builtinId(), base->name());
+        break;
     }
     copy->fKindByte = static_cast<std::uint8_t>(base->kindByte() | aQualifiers);
     copy->fUnqualified = base;
@@ -222,14 +259,17 @@ Type* TypeFactory::unknownType() const { return table().plain(TypeKind::Unknown)
 Type* TypeFactory::inferredType() const { return table().plain(TypeKind::Inferred); }
 
 Type* TypeFactory::namedUnknownType(std::string_view aName) const {
-    return table().declare<PlainType>(fCtx, TypeKind::Unknown, BuiltinId::None, fCtx->cgString(aName));
+    return table().declare<PlainType>(fCtx, TypeKind::Unknown, BuiltinId::None,
+                                      fCtx->cgString(aName));
 }
 
 Type* TypeFactory::customInferredType(std::string_view aName) const {
     return table().declare<InferredType>(fCtx, fCtx->cgString(aName));
 }
 
-IntegerType* TypeFactory::intType(int aBits, bool aSigned) const { return table().integer(aBits, aSigned); }
+IntegerType* TypeFactory::intType(int aBits, bool aSigned) const {
+    return table().integer(aBits, aSigned);
+}
 IntegerType* TypeFactory::targetIntType() const { return intType(fCtx->target().fInt, true); }
 IntegerType* TypeFactory::targetUintType() const { return intType(fCtx->target().fInt, false); }
 
@@ -243,12 +283,15 @@ FixptType* TypeFactory::fixptFormOf(IntegerType const* aInteger) const {
 
 ComplexType* TypeFactory::complexType(Type* aBase) const { return table().complex(aBase); }
 
-StaticMatrixType* TypeFactory::matrixType(Type* aBase, std::vector<std::uint64_t> const& aDims, bool aColumnMajor) const {
+StaticMatrixType* TypeFactory::matrixType(Type* aBase, std::vector<std::uint64_t> const& aDims,
+                                          bool aColumnMajor) const {
     return table().staticMatrix(aBase, aDims, aColumnMajor);
 }
 
-DynamicMatrixType* TypeFactory::dynamicMatrixType(Type* aBase, std::vector<std::uint64_t> const& aBounds,
-                                                  std::vector<bool> const& aFlags, bool aColumnMajor) const {
+DynamicMatrixType* TypeFactory::dynamicMatrixType(Type* aBase,
+                                                  std::vector<std::uint64_t> const& aBounds,
+                                                  std::vector<bool> const& aFlags,
+                                                  bool aColumnMajor) const {
     return table().dynamicMatrix(aBase, aBounds, aFlags, aColumnMajor);
 }
 
@@ -264,7 +307,8 @@ PointerType* TypeFactory::pxArrayType() const {
     return type;
 }
 
-FcnType* TypeFactory::fcnType(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs) const {
+FcnType* TypeFactory::fcnType(std::vector<Type*> const& aInputs,
+                              std::vector<Type*> const& aOutputs) const {
     return table().fcn(aInputs, aOutputs);
 }
 
@@ -302,9 +346,12 @@ EnumType* TypeFactory::enumType(std::string_view aName, Scope* aScope, Type* aBa
 }
 
 Type* TypeFactory::makeReadOnly(Type* aType) const {
-    return table().qualified(aType, static_cast<std::uint8_t>(aType->qualifiers() | kReadOnlyQualifier));
+    return table().qualified(aType,
+                             static_cast<std::uint8_t>(aType->qualifiers() | kReadOnlyQualifier));
 }
 
-Type* TypeFactory::qualified(Type* aType, std::uint8_t aQualifiers) const { return table().qualified(aType, aQualifiers); }
+Type* TypeFactory::qualified(Type* aType, std::uint8_t aQualifiers) const {
+    return table().qualified(aType, aQualifiers);
+}
 
 } // namespace CG

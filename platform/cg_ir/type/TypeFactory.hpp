@@ -63,12 +63,15 @@ public:
 
     StaticMatrixType* matrixType(Type* aBase, std::vector<std::uint64_t> const& aDims,
                                  bool aColumnMajor = true) const;
-    StaticMatrixType* vectorType(Type* aBase, std::uint64_t aSize) const { return matrixType(aBase, {aSize}); }
+    StaticMatrixType* vectorType(Type* aBase, std::uint64_t aSize) const {
+        return matrixType(aBase, {aSize});
+    }
     StaticMatrixType* colMajorVectorType(Type* aBase, std::uint64_t aSize) const {
         return matrixType(aBase, {aSize}, true);
     }
     DynamicMatrixType* dynamicMatrixType(Type* aBase, std::vector<std::uint64_t> const& aBounds,
-                                         std::vector<bool> const& aFlags, bool aColumnMajor = true) const;
+                                         std::vector<bool> const& aFlags,
+                                         bool aColumnMajor = true) const;
 
     PointerType* pointerType(Type* aPointee) const;
     /// The opaque pointer of that name; one object per name.

@@ -22,7 +22,8 @@ public:
     IntegerType* integer(int aBits, bool aSigned);
     FixptType* fixpt(bool aSigned, int aWordLength, int aExponent);
     ComplexType* complex(Type* aBase);
-    StaticMatrixType* staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims, bool aColumnMajor);
+    StaticMatrixType* staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
+                                   bool aColumnMajor);
     DynamicMatrixType* dynamicMatrix(Type* aBase, std::vector<std::uint64_t> const& aBounds,
                                      std::vector<bool> const& aFlags, bool aColumnMajor);
     PointerType* pointer(Type* aPointee);
@@ -44,8 +45,11 @@ private:
     std::map<std::pair<int, bool>, IntegerType*> fInts;
     std::map<std::tuple<bool, int, int>, FixptType*> fFixpts;
     std::unordered_map<Type*, ComplexType*> fComplex;
-    std::map<std::tuple<Type*, std::vector<std::uint64_t>, bool>, StaticMatrixType*> fStaticMatrices;
-    std::map<std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>, bool>, DynamicMatrixType*> fDynamicMatrices;
+    std::map<std::tuple<Type*, std::vector<std::uint64_t>, bool>, StaticMatrixType*>
+        fStaticMatrices;
+    std::map<std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>, bool>,
+             DynamicMatrixType*>
+        fDynamicMatrices;
     std::unordered_map<Type*, PointerType*> fPointers;
     std::map<std::string, PointerType*, std::less<>> fOpaquePointers;
     std::map<std::pair<std::vector<Type*>, std::vector<Type*>>, FcnType*> fFcns;

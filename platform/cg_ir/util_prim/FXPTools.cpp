@@ -2,6 +2,8 @@
 
 namespace CG::FXPTools {
 
-bool fitsInType(FXP::DataValue const& aValue, FXP::DataType const& aType) { return aValue.fitsIn(aType); }
+bool fitsInType(FXP::DataValue const& aValue, FXP::DataType const& aType) {
+    return aValue.fitsIn(aType);
+}
 
 } // namespace CG::FXPTools

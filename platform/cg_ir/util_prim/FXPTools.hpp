@@ -1,6 +1,7 @@
 #pragma once
 // Fixed-point values of the IR as native integers.
 
+#include "cg_ir/build/SymbolFactories.hpp"
 #include "fixpt/DataType.hpp"
 #include "fixpt/DataValue.hpp"
 #include "fixpt/MathMode.hpp"
@@ -11,11 +12,6 @@
 #include <type_traits>
 
 namespace CG {
-
-/// The math mode of the constants that the IR makes: wrap on overflow, round toward zero.
-constexpr FXP::MathMode defaultMathMode() {
-    return {FXP::OverflowMode::Wrap, FXP::RoundingMode::TowardZero};
-}
 
 namespace FXPTools {
 
@@ -32,7 +28,7 @@ std::optional<T> dataValueToOptionalNative(FXP::DataValue const& aValue) {
     if (!fitsInType(aValue, native)) return std::nullopt;
     // A narrower negative value reads as its sign extension.
     T result = aValue.wordLength() < kBits && aValue.isNegative() ? ~T(0) : T(0);
-    aValue.convert(native, defaultMathMode()).toCompact(&result, sizeof(T));
+    aValue.convert(native, ConstFactory::defaultMathMode()).toCompact(&result, sizeof(T));
     return result;
 }
 

@@ -25,7 +25,9 @@ struct Generic;
 
 #define CG_NODE_GROUP(Name, Base, Param)
 #define CG_NODE_CLASS(Name, Base, Param)                                                           \
-    [[maybe_unused]] void dispatchTo(NodeVisitor<void>& aVisitor, Name* aNode) { aVisitor.visit##Name(aNode); }
+    [[maybe_unused]] void dispatchTo(NodeVisitor<void>& aVisitor, Name* aNode) {                   \
+        aVisitor.visit##Name(aNode);                                                               \
+    }
 #include "cg_ir/base/NodeKinds.def"
 #undef CG_NODE_CLASS
 #undef CG_NODE_GROUP

@@ -1,4 +1,5 @@
 #include "cg_ir/util_prim/FXPTools.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
 
 #include "fixpt/StoredInteger.hpp"
 
@@ -14,7 +15,8 @@ using FXP::DataType;
 using FXP::DataValue;
 
 TEST(FXPTools, DefaultMathModeWrapsAndRoundsTowardZero) {
-    EXPECT_EQ(CG::defaultMathMode(), (FXP::MathMode{FXP::OverflowMode::Wrap, FXP::RoundingMode::TowardZero}));
+    EXPECT_EQ(CG::ConstFactory::defaultMathMode(),
+              (FXP::MathMode{FXP::OverflowMode::Wrap, FXP::RoundingMode::TowardZero}));
 }
 
 TEST(FXPTools, FitsInTypeAsksWhetherTheTypeHoldsTheValue) {
@@ -34,13 +36,14 @@ TEST(FXPTools, UnsignedIntHoldsWhatFitsInThirtyTwoUnsignedBits) {
         {"int16 1000", DataValue::fromStored(DataType::intT(true, 16), 1000), 1000u},
         {"uint64 2^32 - 1", DataValue::ofUnsigned(4294967295u), 4294967295u},
         {"uint64 2^32 needs 33 bits", DataValue::ofUnsigned(4294967296u), std::nullopt},
-        {"int8 -1 is outside the unsigned range", DataValue::fromStored(DataType::intT(true, 8), -1),
-         std::nullopt},
+        {"int8 -1 is outside the unsigned range",
+         DataValue::fromStored(DataType::intT(true, 8), -1), std::nullopt},
         {"double 3", DataValue(3.0), 3u},
         {"double 2.5 has a fraction", DataValue(2.5), std::nullopt},
         {"4 in halves", DataValue::fromStored(DataType::fixptT(false, 16, -1), 8), 4u},
         {"40 in eighths of 8", DataValue::fromStored(DataType::fixptT(false, 4, 3), 5), 40u},
-        {"7 above a bias of 2", DataValue::fromStored(DataType::scaledT(false, 8, 1.0, 0, 2.0), 5), 7u},
+        {"7 above a bias of 2", DataValue::fromStored(DataType::scaledT(false, 8, 1.0, 0, 2.0), 5),
+         7u},
         {"true", DataValue::ofBool(true), 1u},
         {"NaN", DataValue(std::nan("")), std::nullopt},
     };

@@ -22,7 +22,8 @@ namespace {
 
 using VarIntMap = CG::Map<CG::Var*, int, CG::IdComparator<CG::Var*>>;
 using SizeSet = CG::IdSet<CG::SymbolicSize*>;
-using RelationMap = CG::IdMap<CG::SymbolicSize*, SizeSet, CG::MapStorageEntry<CG::SymbolicSize*, SizeSet>>;
+using RelationMap =
+    CG::IdMap<CG::SymbolicSize*, SizeSet, CG::MapStorageEntry<CG::SymbolicSize*, SizeSet>>;
 using Keys = std::vector<std::uintptr_t>;
 
 constexpr std::int32_t kEmpty = VarIntMap::kEmpty;
@@ -34,7 +35,8 @@ CG::SymbolicSize* size(std::uintptr_t aBits) { return reinterpret_cast<CG::Symbo
 template <class K, class V>
 Keys keysInOrder(CG::MapInternal<K, V> const& aMap) {
     Keys keys;
-    for (auto const& entry : CG::ConstMapIterator(&aMap)) keys.push_back(reinterpret_cast<std::uintptr_t>(entry.key));
+    for (auto const& entry : CG::ConstMapIterator(&aMap))
+        keys.push_back(reinterpret_cast<std::uintptr_t>(entry.key));
     return keys;
 }
 
@@ -57,9 +59,9 @@ int slotOf(VarIntMap const& aMap, std::uintptr_t aKey) {
 }
 
 auto fieldsOf(VarIntMap const& aMap) {
-    return std::tuple(aMap.fMask, aMap.fShift, aMap.fBuckets, aMap.fEntries, aMap.fUsed, aMap.fCapacity,
-                      aMap.fPool, aMap.fRemainingBeforeGrow, aMap.fFreeHead, aMap.fModCount,
-                      aMap.fExponent, aMap.fBucketBlock);
+    return std::tuple(aMap.fMask, aMap.fShift, aMap.fBuckets, aMap.fEntries, aMap.fUsed,
+                      aMap.fCapacity, aMap.fPool, aMap.fRemainingBeforeGrow, aMap.fFreeHead,
+                      aMap.fModCount, aMap.fExponent, aMap.fBucketBlock);
 }
 
 SizeSet setOf(CG::MemPool* aPool, std::initializer_list<std::uintptr_t> aElements) {
@@ -115,11 +117,12 @@ TEST(Map, PointerKeysHashByTheFinaliserAndTakeTheMiddleBitsOfTheProduct) {
         std::int32_t exponent;
         std::uint32_t shift, mask, bucket;
     };
-    for (Row row : {Row{0x1000, 0x5D06B780, 5, 13, 0x3E000, 2},  // product 0xEAE05F80
+    for (Row row : {Row{0x1000, 0x5D06B780, 5, 13, 0x3E000, 2}, // product 0xEAE05F80
                     Row{0x1000, 0x5D06B780, 10, 11, 0x1FF800, 11},
                     Row{0x2000, 0x9060644C, 5, 13, 0x3E000, 10}, // product 0xD661448C
                     Row{0x2000, 0x9060644C, 10, 11, 0x1FF800, 40}}) {
-        SCOPED_TRACE(testing::Message() << "key " << std::hex << row.key << std::dec << ", exponent " << row.exponent);
+        SCOPED_TRACE(testing::Message()
+                     << "key " << std::hex << row.key << std::dec << ", exponent " << row.exponent);
         EXPECT_EQ(CG::IdComparator<CG::Var*>::hashCode(var(row.key)), row.hash);
         EXPECT_EQ(CG::IdComparator<CG::SymbolicSize*>::hashCode(size(row.key)), row.hash);
 
@@ -129,7 +132,8 @@ TEST(Map, PointerKeysHashByTheFinaliserAndTakeTheMiddleBitsOfTheProduct) {
         EXPECT_EQ(map.fShift, row.shift);
         EXPECT_EQ(map.fMask, row.mask);
         for (std::uint32_t bucket = 0; bucket < (1u << row.exponent); ++bucket)
-            EXPECT_EQ(map.fBuckets[bucket], bucket == row.bucket ? 0 : kEmpty) << "bucket " << bucket;
+            EXPECT_EQ(map.fBuckets[bucket], bucket == row.bucket ? 0 : kEmpty)
+                << "bucket " << bucket;
     }
     EXPECT_TRUE(CG::IdComparator<CG::SymbolicSize*>::equal(size(0x40), size(0x40)));
     EXPECT_FALSE(CG::IdComparator<CG::SymbolicSize*>::equal(size(0x40), size(0x48)));
@@ -140,8 +144,9 @@ TEST(Map, NewMapAllocatesNothingAndFindsNothing) {
     std::size_t before = pool.bytesUsed();
     VarIntMap map(&pool);
     auto fields = fieldsOf(map);
-    EXPECT_EQ(fields, std::tuple(0u, 0u, const_cast<std::int32_t*>(CG::MapDummyBucket::MAP_DUMMY_BUCKET),
-                                 nullptr, 0, 0, &pool, 0, 0, 0u, 5, nullptr));
+    EXPECT_EQ(fields,
+              std::tuple(0u, 0u, const_cast<std::int32_t*>(CG::MapDummyBucket::MAP_DUMMY_BUCKET),
+                         nullptr, 0, 0, &pool, 0, 0, 0u, 5, nullptr));
     EXPECT_EQ(map.get(var(0x1000)), nullptr);
     map.removeFromIterator(var(0x1000));
     EXPECT_EQ(fieldsOf(map), fields);
@@ -160,7 +165,8 @@ TEST(Map, RemovingAnAbsentKeyChangesNothing) {
     auto fields = fieldsOf(map);
     Keys order = keysInOrder(map);
     // Enough absent keys that some fall into empty buckets and some into occupied chains.
-    for (std::uintptr_t key : {std::uintptr_t{5}, std::uintptr_t{0}}) map.removeFromIterator(var(key));
+    for (std::uintptr_t key : {std::uintptr_t{5}, std::uintptr_t{0}})
+        map.removeFromIterator(var(key));
     for (std::uintptr_t key = 100; key < 140; ++key) map.removeFromIterator(var(key));
     EXPECT_EQ(fieldsOf(map), fields);
     EXPECT_EQ(keysInOrder(map), order);
@@ -185,7 +191,8 @@ TEST(Map, FirstGrowthComesAtThreeQuartersOfTheBucketsAndKeepsTheOrder) {
         EXPECT_EQ(map.fExponent, row.exponent + 1);
         EXPECT_EQ(map.fMask >> map.fShift, (2u << row.exponent) - 1);
         EXPECT_EQ(map.fRemainingBeforeGrow, ((2 << row.exponent) >> 2) * 3 - keys);
-        EXPECT_EQ(map.fModCount, static_cast<std::uint32_t>(2 * keys - 1)); // the moved keys count again
+        EXPECT_EQ(map.fModCount,
+                  static_cast<std::uint32_t>(2 * keys - 1)); // the moved keys count again
         EXPECT_EQ(map.fCapacity, 1 << row.exponent) << "growing the buckets leaves the slots alone";
         EXPECT_EQ(keysInOrder(map), range(1, keys));
         for (int key = 1; key <= keys; ++key) EXPECT_EQ(*map.get(var(key)), key);
@@ -365,7 +372,8 @@ TEST(ConstMapIterator, ModifyingTheMapFailsTheNextAdvance) {
             it.next();
             ADD_FAILURE() << "the advance went on";
         } catch (foundation::AssertionFailure const& failure) {
-            EXPECT_EQ(failure.message(), "In checkCoModification: Fail-fast: Map modified for MapIterator");
+            EXPECT_EQ(failure.message(),
+                      "In checkCoModification: Fail-fast: Map modified for MapIterator");
             EXPECT_EQ(failure.file(), "platform/cg_ir/util_prim/map/MapIterator.hpp");
             EXPECT_EQ(failure.line(), 54);
         }
@@ -390,7 +398,8 @@ TEST(Set, CopiesAndClonesIterateInTheSourceOrder) {
     EXPECT_EQ(keysInOrder(*clone), order);
     EXPECT_EQ(clone->fExponent, 5);
     dropClone(clone);
-    EXPECT_EQ(mempool_alloc_fast(&pool, sizeof(SizeSet)), clone) << "the clone lay in the source's pool";
+    EXPECT_EQ(mempool_alloc_fast(&pool, sizeof(SizeSet)), clone)
+        << "the clone lay in the source's pool";
 
     // A copy takes the source's exponent, but at least 2; a clone always starts at 5.
     for (auto [exponent, copied] : {std::pair{1, 2}, std::pair{2, 2}, std::pair{10, 10}}) {
@@ -438,7 +447,8 @@ TEST(IdMap, PuttingASetUnderAPresentKeyAssignsACopy) {
 
     // Every new key gets a copy of key 1's set, read from the entry array that the growths of
     // the buckets (25th key) and of the slots (33rd key) give back.
-    for (std::uintptr_t key = 2; key <= 40; ++key) EXPECT_TRUE(relation.put(size(key), *relation.get(size(1))));
+    for (std::uintptr_t key = 2; key <= 40; ++key)
+        EXPECT_TRUE(relation.put(size(key), *relation.get(size(1))));
     relation.get(size(1))->put(size(9), size(9), nullptr);
     EXPECT_EQ(keysInOrder(relation), range(1, 40));
     for (std::uintptr_t key = 2; key <= 40; ++key)
@@ -484,7 +494,8 @@ TEST(Map, DestructionGivesEveryBlockBackToThePool) {
     CG::MemPool pool;
     auto buildAndDrop = [&pool] {
         RelationMap relation(&pool);
-        for (std::uintptr_t key = 1; key <= 40; ++key) relation.put(size(key), setOf(&pool, {key, key + 1}));
+        for (std::uintptr_t key = 1; key <= 40; ++key)
+            relation.put(size(key), setOf(&pool, {key, key + 1}));
         for (std::uintptr_t key = 1; key <= 40; key += 2) relation.removeFromIterator(size(key));
         dropClone(relation.get(size(2))->clone());
     };

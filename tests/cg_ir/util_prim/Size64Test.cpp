@@ -32,7 +32,8 @@ TEST(Size64, NegativeSizesAndReadingAnUnknownSizeAreReported) {
     std::string const negative = "In Size64: Assertion failed: !isLessThanZero(aSize)";
     EXPECT_EQ(reportOf([] { Size64 size(-1); }), negative);
     EXPECT_EQ(reportOf([] { Size64 size(INT64_MIN); }), negative);
-    EXPECT_EQ(reportOf([] { Size64::unknown().toUint64(); }), "In toUint64: Assertion failed: isKnown()");
+    EXPECT_EQ(reportOf([] { Size64::unknown().toUint64(); }),
+              "In toUint64: Assertion failed: isKnown()");
 }
 
 TEST(Size64, SizesAreEqualWhenTheyHoldTheSameValue) {

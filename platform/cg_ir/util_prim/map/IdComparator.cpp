@@ -2,8 +2,12 @@
 
 namespace CG {
 
-std::uint32_t IdComparator<SymbolicSize*>::hashCode(SymbolicSize* aKey) { return pointerHashCode(aKey); }
+std::uint32_t IdComparator<SymbolicSize*>::hashCode(SymbolicSize* aKey) {
+    return pointerHashCode(aKey);
+}
 
-bool IdComparator<SymbolicSize*>::equal(SymbolicSize* aLeft, SymbolicSize* aRight) { return aLeft == aRight; }
+bool IdComparator<SymbolicSize*>::equal(SymbolicSize* aLeft, SymbolicSize* aRight) {
+    return aLeft == aRight;
+}
 
 } // namespace CG

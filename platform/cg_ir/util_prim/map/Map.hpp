@@ -91,7 +91,8 @@ public:
     std::uint32_t fMask;
     /// (32 - fExponent) >> 1: where the bucket bits start in the hash product.
     std::uint32_t fShift;
-    /// Per bucket, the first slot of its chain or kEmpty; the shared dummy until the first insertion.
+    /// Per bucket, the first slot of its chain or kEmpty; the shared dummy until the first
+    /// insertion.
     std::int32_t* fBuckets;
     /// The entry array; null until the first insertion.
     Entry* fEntries;
@@ -115,9 +116,10 @@ public:
 protected:
     /// Allocates nothing: the first insertion makes 2^aExponent buckets and as many slots.
     MapInternal(MemPool* aPool, std::int32_t aExponent)
-        : fMask(0), fShift(0), fBuckets(const_cast<std::int32_t*>(MapDummyBucket::MAP_DUMMY_BUCKET)),
-          fEntries(nullptr), fUsed(0), fCapacity(0), fPool(aPool), fRemainingBeforeGrow(0),
-          fFreeHead(0), fModCount(0), fExponent(aExponent), fBucketBlock(nullptr) {
+        : fMask(0), fShift(0),
+          fBuckets(const_cast<std::int32_t*>(MapDummyBucket::MAP_DUMMY_BUCKET)), fEntries(nullptr),
+          fUsed(0), fCapacity(0), fPool(aPool), fRemainingBeforeGrow(0), fFreeHead(0), fModCount(0),
+          fExponent(aExponent), fBucketBlock(nullptr) {
         // With 0 the mask stays 0 and no bucket array is ever usable; from 31 the counts overflow.
         CG_ASSERT(aExponent >= 1 && aExponent < 31);
     }
@@ -153,8 +155,8 @@ public:
         this->fEntries = nullptr;
     }
 
-    /// Inserts a new key and answers true; for a present key replaces the value, stores the previous
-    /// one where aOldValue points unless it is null, and answers false.
+    /// Inserts a new key and answers true; for a present key replaces the value, stores the
+    /// previous one where aOldValue points unless it is null, and answers false.
     bool put(K aKey, V aValue, V* aOldValue) {
         Found found = findSlot(aKey);
         if (found.fSlot != kEmpty) {
@@ -205,7 +207,8 @@ public:
             return;
         }
         this->fFreeHead = 0;
-        for (std::int32_t slot = 0; slot + 1 < this->fUsed; ++slot) this->fEntries[slot].next = ~(slot + 1);
+        for (std::int32_t slot = 0; slot + 1 < this->fUsed; ++slot)
+            this->fEntries[slot].next = ~(slot + 1);
         this->fEntries[this->fUsed - 1].next = ~kEmpty;
     }
 
@@ -250,7 +253,8 @@ private:
 
     std::int32_t lastOfChain(std::uint32_t aBucket) const {
         std::int32_t last = kEmpty;
-        for (std::int32_t slot = this->fBuckets[aBucket]; slot != kEmpty; slot = this->fEntries[slot].next)
+        for (std::int32_t slot = this->fBuckets[aBucket]; slot != kEmpty;
+             slot = this->fEntries[slot].next)
             last = slot;
         return last;
     }
@@ -277,8 +281,8 @@ private:
         std::int32_t buckets = std::int32_t{1} << this->fExponent;
         this->fShift = static_cast<std::uint32_t>(32 - this->fExponent) >> 1;
         this->fMask = static_cast<std::uint32_t>(buckets - 1) << this->fShift;
-        auto* block = static_cast<std::int32_t*>(
-            mempool_alloc_fast(this->fPool, sizeof(std::int32_t) * static_cast<std::size_t>(buckets)));
+        auto* block = static_cast<std::int32_t*>(mempool_alloc_fast(
+            this->fPool, sizeof(std::int32_t) * static_cast<std::size_t>(buckets)));
         std::fill_n(block, buckets, kEmpty);
         this->fBuckets = block;
         this->fBucketBlock = block;
@@ -286,7 +290,8 @@ private:
     }
 
     Entry* allocateEntries(std::int32_t aCount) {
-        return static_cast<Entry*>(mempool_alloc_fast(this->fPool, sizeof(Entry) * static_cast<std::size_t>(aCount)));
+        return static_cast<Entry*>(
+            mempool_alloc_fast(this->fPool, sizeof(Entry) * static_cast<std::size_t>(aCount)));
     }
 
     static void destroySlots(Entry* aEntries, std::int32_t aUsed) {
@@ -348,7 +353,8 @@ public:
         Set copy(aOther);
         this->clear();
         for (std::int32_t slot = 0; slot < copy.fUsed; ++slot)
-            if (copy.fEntries[slot].next >= 0) this->put(copy.fEntries[slot].key, copy.fEntries[slot].key, nullptr);
+            if (copy.fEntries[slot].next >= 0)
+                this->put(copy.fEntries[slot].key, copy.fEntries[slot].key, nullptr);
         return *this;
     }
 };
@@ -365,7 +371,8 @@ public:
     virtual IdSet* clone() const {
         IdSet* copy = ::new (mempool_alloc_fast(this->fPool, sizeof(IdSet))) IdSet(this->fPool);
         for (std::int32_t slot = 0; slot < this->fUsed; ++slot)
-            if (this->fEntries[slot].next >= 0) copy->put(this->fEntries[slot].key, this->fEntries[slot].key, nullptr);
+            if (this->fEntries[slot].next >= 0)
+                copy->put(this->fEntries[slot].key, this->fEntries[slot].key, nullptr);
         return copy;
     }
 };
