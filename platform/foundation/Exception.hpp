@@ -1,27 +1,42 @@
 #pragma once
-// The exception base of the environment. Exceptions that end a run derive from it, so that a host
-// can tell them from its own failures.
+// The exception base of the environment. Exceptions that end a run on purpose derive from
+// Exception<IInternalException, std::exception, void>, so that a host can tell them from faults.
+
+#include "foundation/Utf.hpp"
 
 #include <exception>
+#include <memory>
 #include <string>
-#include <utility>
 
 namespace foundation::core::except {
 
-/// Marks an exception that the environment raised on purpose, as opposed to a fault.
-class IInternalException {
+class IException {
 public:
-    virtual ~IInternalException() = default;
+    virtual ~IException() = default;
     virtual char const* what() const noexcept = 0;
+    /// Text conversions between the narrow and the UTF-16 form.
+    virtual std::string convert_str(std::u16string const& aText) { return utf16ToUtf8(aText); }
+    virtual std::u16string convert_str(std::string const& aText) const {
+        return utf8ToUtf16(aText);
+    }
 };
 
-/// Joins an interface with a standard base; the third argument is reserved and always void.
+/// An exception raised on purpose, which can be copied and raised again without knowing its type.
+class IInternalException : public IException {
+public:
+    virtual std::unique_ptr<IInternalException> clone() const = 0;
+    [[noreturn]] virtual void rethrow() const = 0;
+};
+
 template <class Interface, class StdBase, class Reserved>
 class Exception : public Interface, public StdBase {
 public:
-    explicit Exception(std::string aText = {}) : fText(std::move(aText)) {}
+    Exception() = default;
+    explicit Exception(std::string aText) : fText(std::move(aText)) {}
 
     char const* what() const noexcept override { return fText.c_str(); }
+    /// The text in UTF-16.
+    virtual std::u16string ToUstringImpl() const { return this->convert_str(std::string(fText)); }
 
 private:
     std::string fText;

@@ -6,7 +6,7 @@
 
 #include "cg_ir/symbol/Fcn.hpp"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace CG {
@@ -105,7 +105,7 @@ EffectsMemento Node::effectsMemento() const {
 void Node::growSlots(std::uint32_t aNumSlots) {
     if (aNumSlots <= fNumSlots) return;
     Expr** slots = fCfg->pool()->makeArray<Expr*>(aNumSlots);
-    if (fNumSlots != 0) std::memcpy(static_cast<void*>(slots), fSlots, sizeof(Expr*) * fNumSlots);
+    if (fNumSlots != 0) std::copy(fSlots, fSlots + fNumSlots, slots);
     for (std::uint32_t i = fNumSlots; i < aNumSlots; ++i) slots[i] = nullptr;
     fSlots = slots;
     fNumSlots = aNumSlots;

@@ -160,6 +160,7 @@ public:
     bool put(K aKey, V aValue, V* aOldValue) {
         Found found = findSlot(aKey);
         if (found.fSlot != kEmpty) {
+            CG_ASSERT(this->fEntries != nullptr);
             V& stored = this->fEntries[found.fSlot].value;
             if (aOldValue != nullptr) *aOldValue = stored;
             stored = std::move(aValue);
@@ -221,6 +222,8 @@ protected:
     };
 
     Found findSlot(K aKey) const {
+        // Before the first insertion every key falls on the shared dummy bucket, which is empty.
+        if (this->fEntries == nullptr) return {kEmpty, kEmpty};
         std::int32_t last = kEmpty;
         for (std::int32_t slot = this->fBuckets[bucketOf(aKey)]; slot != kEmpty;
              slot = this->fEntries[slot].next) {
@@ -397,6 +400,7 @@ public:
         IdSet<K> copy(aValue);
         auto found = this->findSlot(aKey);
         if (found.fSlot != MapInternal<K, V>::kEmpty) {
+            CG_ASSERT(this->fEntries != nullptr);
             this->fEntries[found.fSlot].value = copy;
             return false;
         }
