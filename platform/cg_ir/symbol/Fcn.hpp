@@ -25,6 +25,11 @@ enum class FcnKind : std::uint8_t {
     Builtin = 3,
 };
 
+namespace FcnFlags {
+/// The layout in which an external function takes its matrices.
+enum class ExternalFcnMajorityModes : std::uint8_t { ColumnMajor = 0, RowMajor = 1, Any = 2 };
+} // namespace FcnFlags
+
 class Fcn : public Const {
 public:
     Fcn(Ctx* aCtx, char const* aName, Type* aType, Scope* aIoScope, Scope* aLocalScope);
@@ -60,6 +65,13 @@ public:
     bool hasReadOnlyInputs() const { return fReadOnlyInputs; }
     void setReadOnlyInputs(bool aReadOnly) { fReadOnlyInputs = aReadOnly; }
 
+    /// A custom-code function that simulation reaches through its evaluation wrapper; its calls
+    /// are bound to the real function before the code runs.
+    bool isCevalCall() const { return fCevalCall; }
+    void setIsCevalCall(bool aCeval) { fCevalCall = aCeval; }
+    FcnFlags::ExternalFcnMajorityModes majorityMode() const { return fMajority; }
+    void setMajorityMode(FcnFlags::ExternalFcnMajorityModes aMode) { fMajority = aMode; }
+
     static bool isa(Symbol const* aSymbol) {
         return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::Function;
     }
@@ -76,6 +88,8 @@ private:
     int fIntrinsicId = -1;
     bool fPure = false;
     bool fReadOnlyInputs = false;
+    bool fCevalCall = false;
+    FcnFlags::ExternalFcnMajorityModes fMajority = FcnFlags::ExternalFcnMajorityModes::ColumnMajor;
 };
 
 } // namespace CG

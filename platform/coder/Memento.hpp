@@ -1,12 +1,10 @@
 #pragma once
 
-#include "qv_xform_export.hpp"
-
 namespace QV::xform {
 
 /// State handed between transforms, the type checker and the caller through the coder context,
 /// which keeps one memento per class. Each subclass belongs to the part that writes it.
-class QV_XFORM_EXPORT Memento {
+class Memento {
 public:
     virtual ~Memento() = default;
 };

@@ -1,0 +1,99 @@
+#pragma once
+// The caller's side of the library, ready to use: the services that the transforms ask for, an
+// error manager that collects what they report, an observer that can echo the steps, and a
+// lowering service. A program that embeds the transforms starts from here:
+//
+//     host::HostServices services;
+//     QV::cdr::CtxCoder coder(&ctx, {.fSimulation = true});
+//     QV::xform::driver::Driver driver(&services, &coder, schedule);
+//     driver.run(ctx.globalScope());
+//     services.errors().print(std::cout);
+
+#include "cg_ir/transform/ScopeTransform.hpp"
+#include "coder/Services.hpp"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class Severity { Error, Warning };
+
+/// One diagnostic as it was reported.
+struct Diagnostic {
+    Severity fSeverity;
+    resource_core::BaseMsgID fMessage;
+    /// Where: "node <class name> #<sequence>", "object <id>", or empty for the whole run.
+    std::string fPlace;
+};
+
+/// Keeps every diagnostic in order of reporting and prints them one per line.
+class CollectingErrorManager : public QV::ErrorManager {
+public:
+    void logError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) override;
+    void reportError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) override;
+    void reportWarning(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) override;
+    void reportError(QV::ir::Object const& aObject,
+                     resource_core::BaseMsgID const& aMessage) override;
+    void reportWarning(QV::ir::Object const& aObject,
+                       resource_core::BaseMsgID const& aMessage) override;
+    void reportError(resource_core::BaseMsgID const& aMessage) override;
+
+    std::vector<Diagnostic> const& diagnostics() const { return fDiagnostics; }
+    bool hasErrors() const;
+    void clear() { fDiagnostics.clear(); }
+    /// "error Quorvel:cdr:DataRangeNotCheckedForBus(\"x\", 3) at node CallExpr #12"
+    void print(std::ostream& aOut) const;
+    static std::string format(Diagnostic const& aDiagnostic);
+
+private:
+    std::vector<Diagnostic> fDiagnostics;
+};
+
+/// Hands every announcement to a callback, when one is set.
+class CallbackObserver : public QV::TransformObserver {
+public:
+    using Callback = std::function<void(bool aBegin, std::string const& aName)>;
+    void setCallback(Callback aCallback) { fCallback = std::move(aCallback); }
+    void beginTransform(std::string const& aName) override;
+    void endTransform(std::string const& aName) override;
+
+private:
+    Callback fCallback;
+};
+
+/// The caller's lowering decisions, each settable.
+class HostLoweringService : public QV::LoweringService {
+public:
+    bool needsFallback(QV::cdr::CtxCoder const*) const override { return fNeedsFallback; }
+    void setNeedsFallback(bool aNeeds) { fNeedsFallback = aNeeds; }
+
+private:
+    bool fNeedsFallback = false;
+};
+
+class HostServices : public QV::Services {
+public:
+    explicit HostServices(QV::TransformOptionSettings aOptions = {}) : fOptions(aOptions) {}
+
+    QV::TransformObserver* getTransformObserver() const override { return &fObserver; }
+    CG::Service const& getCGService() const override { return fCGService; }
+    QV::ErrorManager* getErrorManager() const override { return &fErrors; }
+    QV::TransformOptions const* getOptions() const override { return &fOptions; }
+    QV::LoweringService* getLoweringService() const override { return &fLowering; }
+
+    CollectingErrorManager& errors() const { return fErrors; }
+    CallbackObserver& observer() const { return fObserver; }
+    HostLoweringService& lowering() const { return fLowering; }
+
+private:
+    mutable CallbackObserver fObserver;
+    mutable CollectingErrorManager fErrors;
+    mutable HostLoweringService fLowering;
+    CG::Service fCGService;
+    QV::TransformOptions fOptions;
+};
+
+} // namespace host

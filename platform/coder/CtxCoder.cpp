@@ -1,0 +1,68 @@
+#include "coder/CtxCoder.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+#include "foundation/Assert.hpp"
+
+namespace QV::cdr {
+
+CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)
+    : fCtx(aCtx), fSettings(aSettings),
+      fExternalPrototypes(aCtx->globalScope()->createChild("external")),
+      fHelperFcns(aCtx->globalScope()->createChild("helpers")) {}
+
+CtxCoder::~CtxCoder() = default;
+
+FcnInfo const* CtxCoder::getFcnInfo(CG::Fcn const* aFcn) const {
+    auto it = fFcnInfos.find(aFcn);
+    return it != fFcnInfos.end() ? &it->second : nullptr;
+}
+
+void CtxCoder::setFcnInfo(CG::Fcn const* aFcn, FcnInfoSettings aSettings) {
+    fFcnInfos.insert_or_assign(aFcn, FcnInfo(aSettings));
+}
+
+VarInfo const* CtxCoder::getVarInfo(CG::Var const* aVar) const {
+    auto it = fVarInfos.find(aVar);
+    return it != fVarInfos.end() ? &it->second : nullptr;
+}
+
+void CtxCoder::registerVar(CG::Var* aVar, int aRole) const {
+    CG_ASSERT(aVar != nullptr);
+    fVarInfos.insert_or_assign(aVar, VarInfo(aRole));
+}
+
+void CtxCoder::registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const {
+    CG_ASSERT(aFcn != nullptr);
+    fFcnInfos.insert_or_assign(aFcn, FcnInfo({aKind, true}));
+}
+
+void CtxCoder::storeMemento(std::unique_ptr<xform::Memento> aMemento) const {
+    CG_ASSERT(aMemento != nullptr);
+    xform::Memento const& memento = *aMemento;
+    fMementos.insert_or_assign(std::type_index(typeid(memento)), std::move(aMemento));
+}
+
+std::unique_ptr<xform::Memento> CtxCoder::fetchMemento(std::type_info const& aClass) const {
+    auto it = fMementos.find(std::type_index(aClass));
+    if (it == fMementos.end()) return nullptr;
+    std::unique_ptr<xform::Memento> memento = std::move(it->second);
+    fMementos.erase(it);
+    return memento;
+}
+
+CG::Fcn* CtxCoder::lookupExternalFcn(char const* aName,
+                                     CG::FcnFlags::ExternalFcnMajorityModes aMode) const {
+    using Mode = CG::FcnFlags::ExternalFcnMajorityModes;
+    for (CG::Symbol* symbol = fExternalPrototypes->findByName(aName); symbol != nullptr;
+         symbol = symbol->next()) {
+        if (!CG::Fcn::isa(symbol) || std::string_view(symbol->name()) != aName) continue;
+        auto* fcn = static_cast<CG::Fcn*>(symbol);
+        if (fcn->isCevalCall()) continue;
+        if (aMode == Mode::Any || fcn->majorityMode() == Mode::Any || fcn->majorityMode() == aMode)
+            return fcn;
+    }
+    return nullptr;
+}
+
+} // namespace QV::cdr

@@ -1,0 +1,155 @@
+#pragma once
+// The context of one chart compilation, as the transforms see it: what is being generated, the IR
+// context and the scopes to fill, what is known of each function and variable, and the registers
+// through which transforms hand results on (roles of variables, kinds of functions, mementos).
+
+#include "cg_ir/symbol/Fcn.hpp"
+#include "coder/Memento.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+namespace CG {
+class Ctx;
+class Fcn;
+class Scope;
+class Var;
+} // namespace CG
+
+namespace QV {
+
+/// Function kinds of the chart coder; each subsystem names the values it tests.
+using CdrFcnTypeEnum = int;
+
+namespace cdr {
+
+class ChartCoder;
+
+/// The target queries: each a yes or no of what is being generated.
+struct CodingSettings {
+    bool fSimulation = false;
+    bool fJit = false;
+    bool fJitRuntimeError = false;
+    bool fKTQ = false;
+    bool fPLC = false;
+    bool fExtMode = false;
+    bool fDkStructTarget = false;
+    bool fVoxTarget = false;
+    bool fSimStateTargetA = false;
+    bool fSimStateTargetB = false;
+    bool fNoSimStateTargetA = false;
+    bool fNoSimStateTargetB = false;
+    bool fNoSimStateTargetC = false;
+    bool fAlternateTarget = false;
+    bool fDropsDisplayStatements = false;
+    bool fRowMajorParameterLayout = false;
+    bool fBreakpointOnOverflow = false;
+    bool fHasCustomCode = false;
+    bool fCodingFlag10 = false;
+    bool fCodingFlag11 = false;
+    bool fCodingFlag28 = false;
+    bool fCodingFlag33 = false;
+};
+
+struct FcnInfoSettings {
+    CdrFcnTypeEnum fType = 0;
+    bool fEligibleForTransforms = true;
+};
+
+/// What the chart coder knows of one function.
+class FcnInfo {
+public:
+    explicit FcnInfo(FcnInfoSettings aSettings) : fSettings(aSettings) {}
+    CdrFcnTypeEnum getType() const { return fSettings.fType; }
+    bool isEligibleForTransforms() const { return fSettings.fEligibleForTransforms; }
+
+private:
+    FcnInfoSettings fSettings;
+};
+
+/// What the chart coder knows of one variable: its role.
+class VarInfo {
+public:
+    explicit VarInfo(int aVarType) : fVarType(aVarType) {}
+    int getVarType() const { return fVarType; }
+
+private:
+    int fVarType;
+};
+
+class CtxCoder {
+public:
+    CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings);
+    CtxCoder(CtxCoder const&) = delete;
+    CtxCoder& operator=(CtxCoder const&) = delete;
+    ~CtxCoder();
+
+    bool isCodingSimulation() const { return fSettings.fSimulation; }
+    bool isCodingJit() const { return fSettings.fJit; }
+    bool isCodingJitRuntimeError() const { return fSettings.fJitRuntimeError; }
+    bool isCodingKTQ() const { return fSettings.fKTQ; }
+    bool isCodingPLC() const { return fSettings.fPLC; }
+    bool isCodingExtMode() const { return fSettings.fExtMode; }
+    bool isCodingDkStructTarget() const { return fSettings.fDkStructTarget; }
+    bool isCodingVoxTarget() const { return fSettings.fVoxTarget; }
+    bool isCodingSimStateTargetA() const { return fSettings.fSimStateTargetA; }
+    bool isCodingSimStateTargetB() const { return fSettings.fSimStateTargetB; }
+    bool isCodingNoSimStateTargetA() const { return fSettings.fNoSimStateTargetA; }
+    bool isCodingNoSimStateTargetB() const { return fSettings.fNoSimStateTargetB; }
+    bool isCodingNoSimStateTargetC() const { return fSettings.fNoSimStateTargetC; }
+    bool isCodingAlternateTarget() const { return fSettings.fAlternateTarget; }
+    bool dropsDisplayStatements() const { return fSettings.fDropsDisplayStatements; }
+    bool usesRowMajorParameterLayout() const { return fSettings.fRowMajorParameterLayout; }
+    bool isBreakpointOnOverflowEnabled() const { return fSettings.fBreakpointOnOverflow; }
+    bool hasCustomCode() const { return fSettings.fHasCustomCode; }
+    bool codingFlag10() const { return fSettings.fCodingFlag10; }
+    bool codingFlag11() const { return fSettings.fCodingFlag11; }
+    bool codingFlag28() const { return fSettings.fCodingFlag28; }
+    bool codingFlag33() const { return fSettings.fCodingFlag33; }
+
+    CG::Ctx* getCtx() const { return fCtx; }
+    /// The chart being compiled; null when there is none.
+    ChartCoder* getChartCoder() const { return fChartCoder; }
+    void setChartCoder(ChartCoder* aChartCoder) { fChartCoder = aChartCoder; }
+    /// Where run-time functions are declared as prototypes.
+    CG::Scope* getScopeForExternalPrototypes() const { return fExternalPrototypes; }
+    /// Where helper functions that transforms generate are defined.
+    CG::Scope* getScopeForHelperFcns() const { return fHelperFcns; }
+
+    FcnInfo const* getFcnInfo(CG::Fcn const* aFcn) const;
+    void setFcnInfo(CG::Fcn const* aFcn, FcnInfoSettings aSettings);
+    VarInfo const* getVarInfo(CG::Var const* aVar) const;
+    /// Gives a variable the role (its VarInfo's getVarType), replacing an earlier one.
+    void registerVar(CG::Var* aVar, int aRole) const;
+    /// Gives a function a kind (its FcnInfo's getType), replacing an earlier one.
+    void registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const;
+
+    /// Keeps the memento under its class, replacing an earlier one of that class.
+    void storeMemento(std::unique_ptr<xform::Memento> aMemento) const;
+    /// Takes out the memento of that class; null when there is none.
+    std::unique_ptr<xform::Memento> fetchMemento(std::type_info const& aClass) const;
+    template <class M>
+    std::unique_ptr<M> fetchMemento() const {
+        std::unique_ptr<xform::Memento> memento = fetchMemento(typeid(M));
+        return std::unique_ptr<M>(static_cast<M*>(memento.release()));
+    }
+
+    /// The external function of that name declared for the layout, or null.
+    CG::Fcn* lookupExternalFcn(char const* aName,
+                               CG::FcnFlags::ExternalFcnMajorityModes aMode) const;
+
+private:
+    CG::Ctx* fCtx;
+    CodingSettings fSettings;
+    ChartCoder* fChartCoder = nullptr;
+    CG::Scope* fExternalPrototypes;
+    CG::Scope* fHelperFcns;
+    mutable std::unordered_map<CG::Fcn const*, FcnInfo> fFcnInfos;
+    mutable std::unordered_map<CG::Var const*, VarInfo> fVarInfos;
+    mutable std::unordered_map<std::type_index, std::unique_ptr<xform::Memento>> fMementos;
+};
+
+} // namespace cdr
+} // namespace QV
