@@ -2,21 +2,22 @@
 // The coder of the chart being compiled: what the transforms read of the chart and what they
 // hand to the later stages.
 
-#include <string>
+#include "chart/Model.hpp"
 
 namespace QV::cdr {
 
 class ChartCoder {
 public:
-    explicit ChartCoder(std::string aChartName) : fChartName(std::move(aChartName)) {}
+    explicit ChartCoder(ir::Chart aChart) : fChart(std::move(aChart)) {}
     ChartCoder(ChartCoder const&) = delete;
     ChartCoder& operator=(ChartCoder const&) = delete;
     virtual ~ChartCoder() = default;
 
-    std::string const& chartName() const { return fChartName; }
+    /// The chart model; each call hands out a new reference.
+    ir::Chart getChart() const { return fChart; }
 
 private:
-    std::string fChartName;
+    ir::Chart fChart;
 };
 
 } // namespace QV::cdr

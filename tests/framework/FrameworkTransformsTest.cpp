@@ -42,7 +42,7 @@ TEST(Registry, TheFrameworkTransformsAreRegisteredWhenTheLibraryLoads) {
 TEST(Fallback, RunsOnlyForAChartInSimulation) {
     CG::Ctx ctx;
     host::HostServices services;
-    QV::cdr::ChartCoder chart("thermostat");
+    QV::cdr::ChartCoder chart(QV::ir::Chart(new QV::ir::Chart::Impl()));
     auto* factory = QV::xform::Dictionary::get().get("Fallback");
     struct Row {
         bool fChart;
@@ -60,7 +60,7 @@ TEST(Fallback, RunsOnlyForAChartInSimulation) {
 TEST(Fallback, EndsTheRunWhenTheLoweringServiceAsksAndAnnouncesTheEnd) {
     CG::Ctx ctx;
     host::HostServices services;
-    QV::cdr::ChartCoder chart("thermostat");
+    QV::cdr::ChartCoder chart(QV::ir::Chart(new QV::ir::Chart::Impl()));
     QV::cdr::CtxCoder coder(&ctx, {.fSimulation = true});
     coder.setChartCoder(&chart);
     std::vector<std::string> seen;
