@@ -1,0 +1,67 @@
+#include "host/ChartBuilder.hpp"
+
+#include "cg_ir/symbol/Scope.hpp"
+#include "foundation/Utf.hpp"
+
+namespace host {
+
+std::optional<QV::cdr::CodingSettings> targetSettings(std::string_view aTarget) {
+    QV::cdr::CodingSettings settings;
+    if (aTarget == "sim") {
+        settings.fSimulation = true;
+    } else if (aTarget == "jit") {
+        settings.fSimulation = settings.fJit = settings.fJitRuntimeError = true;
+    } else if (aTarget == "codegen" || aTarget == "plc") {
+        settings.fKTQ = settings.fVoxTarget = true;
+        settings.fPLC = aTarget == "plc";
+    } else {
+        return std::nullopt;
+    }
+    return settings;
+}
+
+ChartBuilder::ChartBuilder(std::string const& aName, QV::cdr::CodingSettings aSettings)
+    : fTypes(&fCtx), fCoder(&fCtx, aSettings), fChart(new QV::ir::Chart::Impl()),
+      fChartCoder(fChart), fScope(fCtx.globalScope()->createChild(aName)) {
+    fCoder.setChartCoder(&fChartCoder);
+    addObject(fChart, aName);
+    fChart->fIsTop = true;
+}
+
+void ChartBuilder::addObject(QV::ir::Object const& aObject, std::string const& aName) {
+    aObject->fTarid = nextTarid();
+    aObject->fName = foundation::utf8ToUtf16(aName);
+    aObject->fChart = fChart.impl();
+    fChart->fObjectMap.emplace(aObject->fTarid, aObject);
+}
+
+QV::ir::State ChartBuilder::state(std::string const& aName, QV::ir::Container aParent) {
+    QV::ir::State state(new QV::ir::State::Impl());
+    addObject(state, aName);
+    (aParent ? aParent : QV::ir::Container(fChart))->getContainers().add(state);
+    return state;
+}
+
+CG::Var* ChartBuilder::data(std::string const& aName, CG::Type* aType, DataScope aScope,
+                            QV::ir::Container aContainer) {
+    QV::ir::Data datum(new QV::ir::Data::Impl());
+    addObject(datum, aName);
+    datum->dataScope = aScope;
+    QV::ir::Variable variable(new QV::ir::Variable::Impl());
+    addObject(variable, aName);
+    variable->fSymbol = datum.impl();
+    datum->fVariable = variable;
+    (aContainer ? aContainer : QV::ir::Container(fChart))->getSymbols().add(datum);
+    return CG::VarFactory(&fCtx, fScope).createVar(aName, aType);
+}
+
+CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
+                                std::function<void(CG::CoreConstructionFacade&)> const& aBody) {
+    CG::Fcn* fcn = CG::FcnBuilder(fScope, aName).create();
+    fCoder.setFcnInfo(fcn, {aKind, true});
+    CG::CoreConstructionFacade facade(fcn, nullptr);
+    aBody(facade);
+    return fcn;
+}
+
+} // namespace host

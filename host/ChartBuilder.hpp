@@ -1,0 +1,77 @@
+#pragma once
+// Makes a chart to compile in a few lines: its model (data, states), the IR context and scope
+// that hold its variables and functions, and the coder context that tells the transforms what is
+// being generated.
+//
+//     host::ChartBuilder chart("thermostat", host::targetSettings("sim"));
+//     CG::Var* temperature = chart.data("temperature", chart.types().doubleType(),
+//     host::kInputData); chart.function("chart_step", 1, [&](CG::CoreConstructionFacade& f) {
+//         f.appendExprS(f.assignE(heater, f.lessThanE(f.derefE(temperature), f.doubleC(...))));
+//     });
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
+#include "chart/Model.hpp"
+#include "coder/ChartCoder.hpp"
+#include "coder/CtxCoder.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+/// Data scope codes of the chart model as the builder uses them.
+enum DataScope : std::uint32_t {
+    kLocalData = 1,
+    kInputData = 2,
+    kOutputData = 3,
+    kConstantData = 7,
+    kParameterData = 10,
+};
+
+/// The target settings of a target name: "sim", "jit", "codegen" or "plc"; none for another name.
+std::optional<QV::cdr::CodingSettings> targetSettings(std::string_view aTarget);
+
+class ChartBuilder {
+public:
+    ChartBuilder(std::string const& aName, QV::cdr::CodingSettings aSettings);
+    ChartBuilder(ChartBuilder const&) = delete;
+    ChartBuilder& operator=(ChartBuilder const&) = delete;
+
+    CG::Ctx& ctx() { return fCtx; }
+    QV::cdr::CtxCoder& coder() { return fCoder; }
+    QV::cdr::ChartCoder& chartCoder() { return fChartCoder; }
+    QV::ir::Chart chart() const { return fChart; }
+    /// The IR scope of the chart: its variables and functions.
+    CG::Scope* scope() const { return fScope; }
+    CG::TypeFactory const& types() const { return fTypes; }
+
+    /// A state of the chart, or of another state.
+    QV::ir::State state(std::string const& aName, QV::ir::Container aParent = {});
+    /// A chart datum: its model object in the container (the chart by default) and its variable in
+    /// the chart's scope.
+    CG::Var* data(std::string const& aName, CG::Type* aType, DataScope aScope = kLocalData,
+                  QV::ir::Container aContainer = {});
+    /// A function of the chart with a body built by aBody and the chart coder's function kind.
+    CG::Fcn* function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
+                      std::function<void(CG::CoreConstructionFacade&)> const& aBody);
+
+private:
+    std::uint32_t nextTarid() { return ++fLastTarid; }
+    void addObject(QV::ir::Object const& aObject, std::string const& aName);
+
+    CG::Ctx fCtx;
+    CG::TypeFactory fTypes;
+    QV::cdr::CtxCoder fCoder;
+    QV::ir::Chart fChart;
+    QV::cdr::ChartCoder fChartCoder;
+    CG::Scope* fScope;
+    std::uint32_t fLastTarid = 0;
+};
+
+} // namespace host
