@@ -117,3 +117,24 @@ TEST(HeaderSupport, EffectsOfATreeAreItsWritesAndItsCallsOfImpureFunctions) {
 }
 
 } // namespace
+
+#include "cg_ir/analysis/UseDef.hpp"
+#include "cg_ir/symbol/Intrinsic.hpp"
+
+namespace {
+
+TEST(HeaderSupport, IntrinsicIdsOfNamesAndUseDefLinks) {
+    EXPECT_EQ(CG::intrinsicFromName("min"), CG::Intrinsic::MIN);
+    EXPECT_EQ(static_cast<int>(CG::intrinsicFromName("max")), 20);
+    EXPECT_EQ(static_cast<int>(CG::intrinsicFromName("labs")), 43);
+    EXPECT_EQ(CG::intrinsicFromName("hypot"), CG::Intrinsic::OTHER);
+
+    CG::BasicUseDefInterface::Link second{nullptr, nullptr};
+    CG::BasicUseDefInterface::Link first{nullptr, &second};
+    CG::BasicUseDefInterface::NodeIterator links(&first);
+    int count = 0;
+    for (; links.hasCurrent(); links.advance()) ++count;
+    EXPECT_EQ(count, 2);
+}
+
+} // namespace
