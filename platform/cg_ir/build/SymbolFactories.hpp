@@ -1,0 +1,113 @@
+#pragma once
+// Makers of variables, constants and functions. A factory given a scope appends what it makes to
+// that scope; one given none leaves it free.
+
+#include <cstdint>
+#include <string_view>
+
+namespace FXP {
+class DataValue;
+struct MathMode;
+} // namespace FXP
+
+namespace CG {
+
+class Const;
+class Ctx;
+class Fcn;
+class FixptType;
+class QuasiNumericConst;
+class Scope;
+class StringConst;
+class Type;
+class Var;
+
+class VarFactory {
+public:
+    VarFactory(Ctx* aCtx, Scope* aScope) : fCtx(aCtx), fScope(aScope) {}
+    /// A variable of that name and type at the end of the scope; repeated names are fine.
+    Var* createVar(std::string_view aName, Type* aType) const;
+
+private:
+    Ctx* fCtx;
+    Scope* fScope;
+};
+
+class ConstFactory {
+public:
+    ConstFactory(Ctx* aCtx, Scope* aScope) : fCtx(aCtx), fScope(aScope) {}
+
+    /// Wraps on overflow and rounds toward zero: the IR's mode for constants made from numbers.
+    static FXP::MathMode const& defaultMathMode();
+
+    QuasiNumericConst* boolConst(bool aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* charConst(char aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* intConst(Type* aIntegerType, std::int64_t aValue,
+                                char const* aText = nullptr) const;
+    QuasiNumericConst* unsignedInt8Const(std::uint64_t aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* unsignedInt32Const(std::uint64_t aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* signedInt32Const(std::int64_t aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* signedInt8Const(std::int64_t aValue, char const* aText = nullptr) const;
+    /// An index of the target's integer type.
+    QuasiNumericConst* indexConst(std::int64_t aValue) const;
+    QuasiNumericConst* doubleConst(double aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* singleConst(double aValue, char const* aText = nullptr) const;
+    /// The single-precision form of another numeric constant.
+    QuasiNumericConst* singleConst(QuasiNumericConst const* aFrom, FXP::MathMode const& aMode,
+                                   char const* aText = nullptr) const;
+    QuasiNumericConst* fixptConst(FixptType* aType, double aValue, FXP::MathMode const& aMode,
+                                  char const* aText = nullptr) const;
+    /// A constant of any quasi-numeric type from a number.
+    QuasiNumericConst* numericConst(Type* aType, double aValue, char const* aText = nullptr) const;
+    QuasiNumericConst* valueConst(Type* aType, FXP::DataValue const& aValue,
+                                  char const* aText = nullptr) const;
+    StringConst* stringConst(std::string_view aText) const;
+
+private:
+    QuasiNumericConst* finish(QuasiNumericConst* aConst, char const* aText) const;
+    Ctx* fCtx;
+    Scope* fScope;
+};
+
+/// Builds a function in a scope: its parameters, then the function with a body or as a prototype.
+class FcnBuilder {
+public:
+    FcnBuilder(Scope* aScope, std::string_view aName);
+
+    Var* createInput(std::string_view aName, Type* aType);
+    Var* createOutput(std::string_view aName, Type* aType);
+    /// A function without a body: a prototype of something defined elsewhere.
+    void setIsPrototype(bool aPrototype) { fPrototype = aPrototype; }
+    /// The function, appended to the scope, with an empty body unless it is a prototype.
+    Fcn* create();
+
+private:
+    Scope* fScope;
+    Fcn* fFcn;
+    bool fPrototype = false;
+};
+
+} // namespace CG
+
+namespace CG {
+
+/// A function builder that reads as a list: kind, then each input (readOnly applies to the input
+/// just added), then outputs, then create.
+class FcnBuilderEz {
+public:
+    FcnBuilderEz(Scope* aScope, std::string_view aName);
+
+    FcnBuilderEz& kind(int aKind);
+    FcnBuilderEz& input(std::string_view aName, Type* aType);
+    FcnBuilderEz& readOnly();
+    FcnBuilderEz& output(std::string_view aName, Type* aType);
+    /// The function in the scope; a prototype when its kind is an external prototype's.
+    Fcn* create();
+
+private:
+    FcnBuilder fBuilder;
+    Var* fLastInput = nullptr;
+    int fKind = 0;
+};
+
+} // namespace CG
