@@ -32,7 +32,8 @@ void ChartBuilder::addObject(QV::ir::Object const& aObject, std::string const& a
     aObject->fTarid = nextTarid();
     aObject->fName = foundation::utf8ToUtf16(aName);
     aObject->fChart = fChart.impl();
-    fChart->fObjectMap.emplace(aObject->fTarid, aObject);
+    // The chart holds its objects; it does not hold itself, or it would never be released.
+    if (aObject.impl() != fChart.impl()) fChart->fObjectMap.emplace(aObject->fTarid, aObject);
 }
 
 QV::ir::State ChartBuilder::state(std::string const& aName, QV::ir::Container aParent) {
