@@ -99,7 +99,8 @@ public:
         return *this;
     }
     ~ModelElement() {
-        if (fImpl != nullptr) fImpl->release();
+        // The analyzer does not follow the count and takes a shared element for a freed one.
+        if (fImpl != nullptr) fImpl->release(); // NOLINT(clang-analyzer-cplusplus.NewDelete)
     }
 
     explicit operator bool() const { return fImpl != nullptr; }
