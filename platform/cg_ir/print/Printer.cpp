@@ -289,18 +289,7 @@ private:
     void expand(Expr const* aNode, int aOuter, bool aAddress) {
         int own = kPrimary;
         Op op = aNode->op();
-        if (isChartKind(aNode->kind()) || aNode->nodeClass().fDispatch == NodeClassId::Custom) {
-            if (Infix const* infix = find(kInfix, op)) {
-                own = infix->fPrecedence;
-                child(aNode, 0, own + 1);
-                text(infix->fText);
-                child(aNode, 1, own);
-            } else {
-                text(std::string("@") + aNode->className() + "(");
-                list(aNode, 0, aNode->numSlots());
-                text(")");
-            }
-        } else if (Infix const* infix = find(kInfix, op)) {
+        if (Infix const* infix = find(kInfix, op)) {
             own = infix->fPrecedence;
             bool rightAssociative = own == kAssign;
             child(aNode, 0, rightAssociative ? own + 1 : own);
