@@ -291,10 +291,10 @@ private:
         Op op = aNode->op();
         if (Infix const* infix = find(kInfix, op)) {
             own = infix->fPrecedence;
-            bool rightAssociative = own == kAssign;
-            child(aNode, 0, rightAssociative ? own + 1 : own);
+            // An assignment nested in another one stands in parentheses: a = (b = c).
+            child(aNode, 0, own == kAssign ? own + 1 : own);
             text(infix->fText);
-            child(aNode, 1, rightAssociative ? own : own + 1);
+            child(aNode, 1, own + 1);
         } else if (Prefix const* prefix = find(kPrefix, op)) {
             own = kUnary;
             text(prefix->fText);
