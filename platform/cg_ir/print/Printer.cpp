@@ -234,6 +234,14 @@ char const* fieldName(StructMemberExpr const* aMember, bool aAddress) {
     return nullptr;
 }
 
+/// Whether the text of an operand of a prefix operator begins with a minus sign.
+bool beginsWithMinus(Expr const* aExpr) {
+    if (aExpr == nullptr) return false;
+    if (aExpr->op() == Op::UNARY_MINUS_EXPR || aExpr->op() == Op::PRE_DECREMENT_EXPR) return true;
+    return aExpr->op() == Op::CONST_EXPR &&
+           constantText(static_cast<ConstExpr const*>(aExpr)->value()).starts_with('-');
+}
+
 /// Writes expressions with an explicit stack, so that depth costs no native stack.
 class ExprWriter {
 public:
@@ -297,7 +305,9 @@ private:
             child(aNode, 1, own + 1);
         } else if (Prefix const* prefix = find(kPrefix, op)) {
             own = kUnary;
-            text(prefix->fText);
+            // A minus stands apart from an operand that begins with one: - -x is not --x.
+            bool apart = op == Op::UNARY_MINUS_EXPR && beginsWithMinus(aNode->slot(0));
+            text(apart ? "- " : prefix->fText);
             child(aNode, 0, kUnary);
         } else if (Named const* named = find(kNamed, op)) {
             text(std::string(named->fText) + "(");
