@@ -10,6 +10,7 @@
 #include "fixpt/DataValue.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -455,7 +456,8 @@ private:
     std::string& fOut;
     std::vector<Task> fTasks;
     std::vector<Task> fParts;
-    std::vector<std::string> fTexts;
+    // Tasks point into these texts, so adding one must not move the others.
+    std::deque<std::string> fTexts;
 };
 
 /// Writes statements in the order of the control flow: blocks of ifs and loops nested, a merge
