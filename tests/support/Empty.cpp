@@ -1,1 +1,0 @@
-// The test rig grows here.
