@@ -4,6 +4,10 @@
 
 #include "chart/Model.hpp"
 
+namespace CG {
+class Var;
+}
+
 namespace QV::cdr {
 
 class ChartCoder {
@@ -15,9 +19,14 @@ public:
 
     /// The chart model; each call hands out a new reference.
     ir::Chart getChart() const { return fChart; }
+    /// The variable that holds the chart's run-time structure, which run-time functions take;
+    /// null until the coder declares it.
+    CG::Var* getDkStructVar() const { return fDkStructVar; }
+    void setDkStructVar(CG::Var* aVar) { fDkStructVar = aVar; }
 
 private:
     ir::Chart fChart;
+    CG::Var* fDkStructVar = nullptr;
 };
 
 } // namespace QV::cdr
