@@ -35,6 +35,10 @@ GenericTag* GenericTag::getTag(Ctx const* aCtx, CG_Obj const* aObject, TagCatego
     return aCtx->tags().find(aObject, aCategory);
 }
 
+bool GenericTag::clearTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory) {
+    return aCtx->tags().erase(aObject, aCategory);
+}
+
 TagCategory TagSourceLocation::category() {
     return GenericTagCategory<TagSourceLocation, BehaviorOnDerivedFrom::Copy>::category();
 }
@@ -50,6 +54,17 @@ GenericTag* TagStore::find(CG_Obj const* aObject, TagCategory aCategory) const {
     for (Entry const& entry : it->second)
         if (entry.fCategory == aCategory) return entry.fTag.get();
     return nullptr;
+}
+
+bool TagStore::erase(CG_Obj const* aObject, TagCategory aCategory) {
+    auto it = fTags.find(aObject);
+    if (it == fTags.end()) return false;
+    std::vector<Entry>& entries = it->second;
+    bool erased = std::erase_if(entries, [aCategory](Entry const& aEntry) {
+                      return aEntry.fCategory == aCategory;
+                  }) != 0;
+    if (entries.empty()) fTags.erase(it);
+    return erased;
 }
 
 GenericTag* TagStore::set(CG_Obj const* aObject, TagCategory aCategory,

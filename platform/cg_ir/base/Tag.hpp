@@ -37,14 +37,26 @@ public:
     static GenericTag* getOrCreateTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory);
     /// The object's tag of that category, or null.
     static GenericTag* getTag(Ctx const* aCtx, CG_Obj const* aObject, TagCategory aCategory);
+    /// Takes the object's tag of that category away; false when it had none.
+    static bool clearTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory);
 };
 
-/// The typed category handle of a tag class.
+/// The typed category handle of a tag class, and the base that ties a tag class to it.
 template <class TagClass, BehaviorOnDerivedFrom Behavior>
-struct GenericTagCategory {
+class GenericTagCategory : public GenericTag {
+public:
     static TagCategory category() {
         static TagCategory const sCategory = GenericTag::getHashedCategory(typeid(TagClass));
         return sCategory;
+    }
+
+    using GenericTag::registerCategory;
+    /// Makes the category known to the context unless it is already. Its prototype is one default
+    /// TagClass for the whole process, made on first use.
+    static void registerCategory(Ctx* aCtx) {
+        if (categoryIsRegistered(aCtx, category())) return;
+        static TagClass const sPrototype;
+        GenericTag::registerCategory(aCtx, category(), &sPrototype, Behavior);
     }
 };
 
@@ -90,6 +102,8 @@ public:
     Registration const* registration(TagCategory aCategory) const;
 
     GenericTag* find(CG_Obj const* aObject, TagCategory aCategory) const;
+    /// Drops the object's tag of that category; false when it had none.
+    bool erase(CG_Obj const* aObject, TagCategory aCategory);
     /// Stores aTag as the object's tag of that category, replacing an earlier one.
     GenericTag* set(CG_Obj const* aObject, TagCategory aCategory, std::unique_ptr<GenericTag> aTag);
     std::vector<Entry> const* tagsOf(CG_Obj const* aObject) const;
