@@ -1,0 +1,71 @@
+#include "cg_ir/build/ExprTools.hpp"
+
+#include "cg_ir/build/NodeFactory.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
+
+#include <vector>
+
+namespace CG::ExprTools {
+
+namespace {
+
+/// The value forms that read operand 0 as a value, each with the form that reads it at an
+/// address instead.
+struct AddressForm {
+    Op fValue;
+    Op fReference;
+};
+
+constexpr AddressForm kAddressForms[] = {
+    {Op::MEMBER_VAL_EXPR, Op::MEMBER_REF_EXPR},
+    {Op::MATRIX_VAL_EXPR, Op::MATRIX_REF_EXPR},
+    {Op::MATRIX_DIMS_VAL_EXPR, Op::MATRIX_DIMS_REF_EXPR},
+};
+
+bool hasAddressForm(Op aOp) {
+    for (AddressForm const& form : kAddressForms)
+        if (form.fValue == aOp) return true;
+    return false;
+}
+
+Expr* referenceOn(NodeFactory& aNodes, Expr* aValue, Expr* aAddress, Type* aType,
+                  std::source_location aOrigin) {
+    switch (aValue->op()) {
+    case Op::MEMBER_VAL_EXPR:
+        return aNodes.memberRefExpr(aAddress, static_cast<StructMemberExpr*>(aValue)->fieldIndex(),
+                                    aType, aOrigin);
+    case Op::MATRIX_VAL_EXPR: {
+        std::vector<Expr*> subscripts;
+        for (std::uint32_t i = 1; i < aValue->numSlots(); ++i)
+            subscripts.push_back(aValue->slot(i));
+        return aNodes.matrixRefExpr(aAddress, subscripts, aType, aOrigin);
+    }
+    default:
+        return aNodes.expr(Op::MATRIX_DIMS_REF_EXPR, {aAddress}, aType, aOrigin);
+    }
+}
+
+} // namespace
+
+Expr* takeAddress(NodeFactory& aNodes, TypeFactory const& aTypes, Expr* aValue, bool,
+                  std::source_location aOrigin) {
+    // Down operand 0 to the read of an address, outermost first; then outward again, each value
+    // form rebuilt as its reference form on the address made so far.
+    std::vector<Expr*> values;
+    Expr* read = aValue;
+    while (read != nullptr && hasAddressForm(read->op())) {
+        values.push_back(read);
+        read = read->slot(0);
+    }
+    bool hasAddress = read != nullptr && read->op() == Op::DEREF_EXPR && read->slot(0) != nullptr;
+    CG_ASSERT(hasAddress);
+    Expr* address = read->slot(0);
+    read->setSlot(0, nullptr);
+    for (auto value = values.rbegin(); value != values.rend(); ++value) {
+        Type* type = (*value)->type() != nullptr ? aTypes.pointerType((*value)->type()) : nullptr;
+        address = referenceOn(aNodes, *value, address, type, aOrigin);
+    }
+    return address;
+}
+
+} // namespace CG::ExprTools
