@@ -10,6 +10,7 @@
 #include "cg_ir/symbol/Var.hpp"
 #include "foundation/Assert.hpp"
 #include "host/HostServices.hpp"
+#include "support/Verifier.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ protected:
     std::string compare(CG::Type* aLhs, CG::Type* aRhs, CompMode aMode = CompMode::Equal) {
         fcn = QV::xform::buildStructCompareFcn(ctx.globalScope(), aLhs, aRhs, aMode, &errors,
                                                where());
+        expectSound(fcn);
         return CG::printBody(fcn->cfg(), {true});
     }
 
@@ -67,7 +69,12 @@ protected:
         lhs = f.derefE(f.localV("s", aLhs));
         QV::xform::buildStructAssignmentExpr(f, lhs, f.derefE(f.localV("t", aRhs)), &errors);
         f.appendCommentS("next");
+        expectSound(caller);
         return CG::printBody(caller->cfg(), {true});
+    }
+
+    static void expectSound(CG::Fcn* aFcn) {
+        for (std::string const& problem : QvTest::verifyFcn(aFcn)) ADD_FAILURE() << problem;
     }
 
     CG::Expr* where() {
