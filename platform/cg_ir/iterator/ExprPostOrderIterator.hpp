@@ -88,7 +88,8 @@ private:
 };
 
 /// The pre-order walk: each node before its operands. The operands of the node just yielded are
-/// entered on the next advance unless the caller abandons its subtree or replaced the node.
+/// entered on the next advance unless the caller abandons its subtree, or replaced the node and
+/// left it hanging from nothing; a node attached again below its replacement is entered.
 class ExprPreOrderIterator {
 public:
     using Prune = bool (*)(Expr*);
@@ -107,7 +108,6 @@ private:
     IterStack<Node*, 128> fStack;
     Expr* fCurrent = nullptr;
     Node* fCurrentParent = nullptr;
-    std::uint32_t fCurrentSlot = 0;
     Prune fPrune;
     bool fAbandon = false;
 };

@@ -25,11 +25,11 @@ void ExprPreOrderIterator::pushOperands(Node* aNode) {
 }
 
 void ExprPreOrderIterator::advance() {
-    // A node that was replaced since it was yielded no longer stands where it stood: what it
-    // dropped is not entered.
-    if (fCurrent != nullptr && !fAbandon && fCurrent->parent() == fCurrentParent &&
-        (fCurrentParent == nullptr || (fCurrent->slotInParent() == fCurrentSlot &&
-                                       fCurrentParent->slot(fCurrentSlot) == fCurrent)))
+    // A node that was replaced and hangs from nothing since it was yielded was dropped, and so
+    // was what it holds: that is not entered. One attached again, below its replacement as a
+    // rule, still holds its operands, and they are.
+    if (fCurrent != nullptr && !fAbandon &&
+        (fCurrent->parent() != nullptr || fCurrentParent == nullptr))
         pushOperands(fCurrent);
     fAbandon = false;
     fCurrent = nullptr;
@@ -40,7 +40,6 @@ void ExprPreOrderIterator::advance() {
         if (fPrune != nullptr && fPrune(expr)) continue;
         fCurrent = expr;
         fCurrentParent = expr->parent();
-        fCurrentSlot = expr->slotInParent();
         return;
     }
 }

@@ -280,15 +280,18 @@ public:
         : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Enum), BuiltinId::None, aName),
           fBase(aBase) {}
     Type* getBaseType() const { return fBase; }
-    std::vector<Enumerator> const& enumerators() const { return fEnumerators; }
+    /// A qualified enumeration answers with the enumerators of its declaration.
+    std::vector<Enumerator> const& enumerators() const { return declaration()->fEnumerators; }
     void addEnumerator(char const* aName, std::int64_t aValue) {
-        fEnumerators.push_back({aName, aValue});
+        declaration()->fEnumerators.push_back({aName, aValue});
     }
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Enum;
     }
 
 private:
+    EnumType* declaration() const { return static_cast<EnumType*>(unqualified()); }
+
     Type* fBase;
     std::vector<Enumerator> fEnumerators;
 };
@@ -337,18 +340,24 @@ class AggregateType : public Type {
 public:
     AggregateType(Ctx* aCtx, TypeKind aKind, char const* aName)
         : Type(aCtx, static_cast<std::uint8_t>(aKind), BuiltinId::None, aName) {}
-    int numFields() const { return static_cast<int>(fFields.size()); }
+    /// A qualified aggregate answers with the fields of its declaration, which may be filled in
+    /// after the qualified form was made.
+    int numFields() const { return static_cast<int>(declaration()->fFields.size()); }
     char const* fieldName(int aIndex) const;
     Type* fieldType(int aIndex) const;
     /// The index of the field of that name, or -1.
     int fieldIndex(char const* aName) const;
-    void addField(char const* aName, Type* aType) { fFields.push_back({aName, aType}); }
+    void addField(char const* aName, Type* aType) {
+        declaration()->fFields.push_back({aName, aType});
+    }
     static bool isa(Type const* aType) {
         return aType != nullptr &&
                (aType->kind() == 26 || aType->kind() == 27 || aType->kind() == 29);
     }
 
 private:
+    AggregateType* declaration() const { return static_cast<AggregateType*>(unqualified()); }
+
     std::vector<Field> fFields;
 };
 

@@ -236,6 +236,7 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
         break;
     }
     copy->fKindByte = static_cast<std::uint8_t>(base->kindByte() | aQualifiers);
+    copy->fBuiltinId = base->builtinId();
     copy->fUnqualified = base;
     copy->fScope = base->scope();
     slot = copy;

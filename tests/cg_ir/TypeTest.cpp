@@ -1,0 +1,285 @@
+#include "cg_ir/type/Type.hpp"
+#include "cg_ir/IrFixture.hpp"
+#include "cg_ir/print/Printer.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Types : ::testing::Test {
+    CG::Ctx ctx;
+    CG::TypeFactory types{&ctx};
+};
+
+/// The class tests by type kind.
+bool expectedIsa(std::string_view aClass, unsigned aKind) {
+    if (aClass == "QuasiNumericType") return aKind >= 14 && aKind <= 23;
+    if (aClass == "IntegerType") return aKind == 20 || aKind == 21;
+    if (aClass == "MatrixType") return aKind == 8 || aKind == 9;
+    if (aClass == "StaticMatrixType") return aKind == 8;
+    if (aClass == "DynamicMatrixType") return aKind == 9;
+    if (aClass == "FcnType") return aKind == 24 || aKind == 25;
+    if (aClass == "FixptType") return aKind == 23;
+    if (aClass == "InferredType") return aKind == 19;
+    if (aClass == "PointerType") return aKind == 12;
+    if (aClass == "EnumType") return aKind == 10;
+    if (aClass == "ComplexType") return aKind == 6;
+    if (aClass == "ErrorType") return aKind == 7;
+    if (aClass == "UntypedType") return aKind == 4;
+    if (aClass == "UnionType") return aKind == 26;
+    if (aClass == "ClassType") return aKind == 27;
+    if (aClass == "StructType") return aKind == 29;
+    return false;
+}
+
+struct ClassTest {
+    std::string_view fName;
+    bool (*fIsa)(CG::Type const*);
+};
+#define CG_TEST_TYPE_CLASS(Name) {#Name, &CG::Name::isa}
+constexpr ClassTest kTypeClasses[] = {
+    CG_TEST_TYPE_CLASS(QuasiNumericType),  CG_TEST_TYPE_CLASS(IntegerType),
+    CG_TEST_TYPE_CLASS(MatrixType),        CG_TEST_TYPE_CLASS(StaticMatrixType),
+    CG_TEST_TYPE_CLASS(DynamicMatrixType), CG_TEST_TYPE_CLASS(FcnType),
+    CG_TEST_TYPE_CLASS(FixptType),         CG_TEST_TYPE_CLASS(InferredType),
+    CG_TEST_TYPE_CLASS(PointerType),       CG_TEST_TYPE_CLASS(EnumType),
+    CG_TEST_TYPE_CLASS(ComplexType),       CG_TEST_TYPE_CLASS(ErrorType),
+    CG_TEST_TYPE_CLASS(UntypedType),       CG_TEST_TYPE_CLASS(UnionType),
+    CG_TEST_TYPE_CLASS(ClassType),         CG_TEST_TYPE_CLASS(StructType),
+};
+#undef CG_TEST_TYPE_CLASS
+
+TEST_F(Types, TheTypeKindIsTheLowSixBitsOfTheKindByte) {
+    struct Row {
+        CG::Type* fType;
+        unsigned fKind;
+    };
+    Row const rows[] = {
+        {types.stringType(), 1},
+        {types.unknownType(), 2},
+        {types.blockStringType(), 3},
+        {types.untypedType(), 4},
+        {types.voidType(), 5},
+        {types.complexType(types.doubleType()), 6},
+        {types.errorType(), 7},
+        {types.matrixType(types.doubleType(), {3}), 8},
+        {types.dynamicMatrixType(types.doubleType(), {3}, {false}), 9},
+        {types.enumType("E", nullptr, types.sint32Type()), 10},
+        {types.pointerType(types.doubleType()), 12},
+        {types.boolType(), 14},
+        {types.charType(), 15},
+        {types.doubleType(), 16},
+        {types.singleType(), 17},
+        {types.inferredType(), 19},
+        {types.sint16Type(), 20},
+        {types.uint16Type(), 21},
+        {types.fixptType(true, 16, -4), 23},
+        {types.fcnType({types.doubleType()}, {}), 24},
+        {types.unionType("U", nullptr), 26},
+        {types.classType("C", nullptr), 27},
+        {types.structType("S", nullptr), 29},
+    };
+    for (Row const& row : rows) {
+        for (std::uint8_t qualifiers : {0x00, 0x40, 0x80, 0xC0}) {
+            CG::Type* type = types.qualified(row.fType, qualifiers);
+            EXPECT_EQ(type->kindByte(), row.fKind | qualifiers) << row.fType->toString();
+            EXPECT_EQ(type->kind(), row.fKind) << type->toString();
+            for (ClassTest const& test : kTypeClasses)
+                EXPECT_EQ(test.fIsa(type), expectedIsa(test.fName, row.fKind))
+                    << type->toString() << " isa " << test.fName;
+        }
+    }
+    CG::Type* readOnlyDouble = types.makeReadOnly(types.doubleType());
+    EXPECT_EQ(readOnlyDouble->kindByte(), 0x50);
+    EXPECT_EQ(readOnlyDouble->typeKind(), CG::TypeKind::Double);
+}
+
+TEST_F(Types, ScalarsCarryTheirBuiltinIdsAlsoWhenQualified) {
+    struct Row {
+        CG::Type* fType;
+        unsigned fId;
+    };
+    Row const rows[] = {
+        {types.singleType(), 2}, {types.doubleType(), 3},  {types.sint8Type(), 4},
+        {types.sint16Type(), 5}, {types.sint32Type(), 6},  {types.uint8Type(), 8},
+        {types.uint16Type(), 9}, {types.uint32Type(), 10}, {types.boolType(), 12},
+        {types.charType(), 13},  {types.stringType(), 14}, {types.pxArrayType(), 23},
+    };
+    for (Row const& row : rows) {
+        EXPECT_EQ(static_cast<unsigned>(row.fType->builtinId()), row.fId) << row.fType->toString();
+        CG::Type* readOnly = types.makeReadOnly(row.fType);
+        EXPECT_EQ(static_cast<unsigned>(readOnly->builtinId()), row.fId) << readOnly->toString();
+    }
+    EXPECT_TRUE(CG::PointerType::isanPxArrayType(types.makeReadOnly(types.pxArrayType())));
+}
+
+// Interning.
+
+TEST_F(Types, EqualTypesAreOneObject) {
+    CG::TypeFactory other(&ctx);
+    CG::Type* fcn = types.fcnType({types.doubleType()}, {types.sint32Type()});
+    struct Row {
+        char const* fWhat;
+        CG::Type* fLeft;
+        CG::Type* fRight;
+    };
+    Row const rows[] = {
+        {"integer", types.intType(24, true), other.intType(24, true)},
+        {"fixed point", types.fixptType(false, 12, -3), other.fixptType(false, 12, -3)},
+        {"complex", types.complexType(types.singleType()), other.complexType(other.singleType())},
+        {"matrix", types.matrixType(types.doubleType(), {2, 3}),
+         other.matrixType(other.doubleType(), {2, 3})},
+        {"dynamic matrix", types.dynamicMatrixType(types.doubleType(), {4}, {true}),
+         other.dynamicMatrixType(other.doubleType(), {4}, {true})},
+        {"pointer", types.pointerType(types.sint32Type()), other.pointerType(other.sint32Type())},
+        {"function", fcn, other.fcnType({other.doubleType()}, {other.sint32Type()})},
+        {"matrix of functions", types.matrixType(fcn, {2}), other.matrixType(fcn, {2})},
+        {"qualified", types.makeReadOnly(types.sint32Type()),
+         other.qualified(other.sint32Type(), 0x40)},
+        {"opaque pointer", types.opaquePointerType("handle"), other.opaquePointerType("handle")},
+    };
+    for (Row const& row : rows) {
+        EXPECT_EQ(row.fLeft, row.fRight) << row.fWhat;
+        EXPECT_TRUE(row.fLeft->equals(row.fRight)) << row.fWhat;
+    }
+    EXPECT_EQ(types.matrixType(fcn, {2})->base(), fcn);
+}
+
+TEST_F(Types, DeclarationsAreDistinctAndOpaquePointersDifferByName) {
+    struct Row {
+        char const* fWhat;
+        CG::Type* fLeft;
+        CG::Type* fRight;
+    };
+    Row const rows[] = {
+        {"structure", types.structType("S", nullptr), types.structType("S", nullptr)},
+        {"enumeration", types.enumType("E", nullptr, types.sint32Type()),
+         types.enumType("E", nullptr, types.sint32Type())},
+        {"named unknown", types.namedUnknownType("T"), types.namedUnknownType("T")},
+        {"named and plain unknown", types.namedUnknownType("T"), types.unknownType()},
+        {"opaque pointers", types.opaquePointerType("a"), types.opaquePointerType("b")},
+        {"opaque and void pointer", types.opaquePointerType("void"),
+         types.pointerType(types.voidType())},
+        {"majority", types.matrixType(types.doubleType(), {2, 2}, true),
+         types.matrixType(types.doubleType(), {2, 2}, false)},
+        {"pointee qualifier", types.pointerType(types.makeReadOnly(types.sint32Type())),
+         types.pointerType(types.sint32Type())},
+    };
+    for (Row const& row : rows) {
+        EXPECT_NE(row.fLeft, row.fRight) << row.fWhat;
+        EXPECT_FALSE(row.fLeft->equals(row.fRight)) << row.fWhat;
+    }
+}
+
+/// struct <name> { struct <name>* next; <value> value; }
+CG::StructType* linked(CG::TypeFactory const& aTypes, char const* aName, CG::Type* aValue,
+                       CG::Scope* aScope = nullptr) {
+    CG::StructType* type = aTypes.structType(aName, aScope);
+    type->addField("next", aTypes.pointerType(type));
+    type->addField("value", aValue);
+    return type;
+}
+
+TEST_F(Types, EqualsComparesAnAspectUnlessItsOptionIsOne) {
+    CG::Scope* one = ctx.globalScope()->createChild("one");
+    CG::Scope* two = ctx.globalScope()->createChild("two");
+    CG::Type* real = types.doubleType();
+    CG::TypeCmpOptions enums, quals, dims, shape, container, majority, scope, name, tag;
+    enums.fEnumCmp = quals.fQualsCmp = dims.fDimsCmp = shape.fShapeCmp = 1;
+    container.fContainerTypeCmp = majority.fMajorityCmp = 1;
+    scope.fScopeCmp = name.fNameCmp = tag.fStructTagCmp = 1;
+    CG::TypeCmpOptions nameAndScope = name;
+    nameAndScope.fScopeCmp = 1;
+
+    struct Row {
+        char const* fWhat;
+        CG::Type* fLeft;
+        CG::Type* fRight;
+        CG::TypeCmpOptions fOptions;
+        bool fEqual;
+    };
+    Row const rows[] = {
+        {"enumeration and its base", types.enumType("E", nullptr, types.sint32Type()),
+         types.sint32Type(), enums, true},
+        {"qualifiers", types.makeReadOnly(real), real, quals, true},
+        {"qualifiers below a pointer", types.pointerType(types.makeReadOnly(real)),
+         types.pointerType(real), quals, true},
+        {"dimensions", types.matrixType(real, {3}), types.matrixType(real, {4}), dims, true},
+        {"dimensions, not the rank", types.matrixType(real, {3}), types.matrixType(real, {3, 1}),
+         dims, false},
+        {"shape", types.matrixType(real, {4}), types.matrixType(real, {2, 2}), shape, true},
+        {"element type despite the shape", types.matrixType(real, {4}),
+         types.matrixType(types.singleType(), {2, 2}), shape, false},
+        {"container", types.matrixType(real, {3}), types.dynamicMatrixType(real, {3}, {false}),
+         container, true},
+        {"majority", types.matrixType(real, {2, 2}, true), types.matrixType(real, {2, 2}, false),
+         majority, true},
+        {"scope", linked(types, "L", real, one), linked(types, "L", real, two), scope, true},
+        {"name", linked(types, "L", real, one), linked(types, "M", real, one), name, true},
+        {"structure tag", linked(types, "L", real, one), linked(types, "M", real, one), tag, true},
+        {"name, not the scope", linked(types, "L", real, one), linked(types, "M", real, two), name,
+         false},
+        {"name and scope, not the fields", linked(types, "L", real, one),
+         linked(types, "M", types.singleType(), two), nameAndScope, false},
+    };
+    for (Row const& row : rows) {
+        EXPECT_FALSE(row.fLeft->equals(row.fRight)) << row.fWhat << " compared";
+        EXPECT_EQ(row.fLeft->equals(row.fRight, row.fOptions), row.fEqual) << row.fWhat;
+        EXPECT_EQ(row.fRight->equals(row.fLeft, row.fOptions), row.fEqual) << row.fWhat;
+    }
+}
+
+TEST_F(Types, AStructureThatPointsToItselfComparesAndPrints) {
+    CG::StructType* list = linked(types, "List", types.sint32Type());
+    EXPECT_TRUE(list->equals(list));
+    EXPECT_EQ(list->toString(), "struct List");
+    EXPECT_EQ(types.pointerType(list)->toString(), "struct List*");
+    EXPECT_EQ(CG::printType(list->fieldType(0)), "struct List*");
+
+    // Two declarations that point to themselves, and to each other through a field.
+    CG::StructType* left = types.structType("A", nullptr);
+    CG::StructType* right = types.structType("B", nullptr);
+    left->addField("next", types.pointerType(left));
+    left->addField("other", types.pointerType(right));
+    right->addField("next", types.pointerType(right));
+    right->addField("other", types.pointerType(left));
+    CG::TypeCmpOptions ignoreNames;
+    ignoreNames.fNameCmp = 1;
+    EXPECT_TRUE(left->equals(right, ignoreNames));
+    EXPECT_FALSE(left->equals(list, ignoreNames));
+
+    irtest::Function fn;
+    CG::StructType* node = linked(fn.types, "Node", fn.types.sint32Type(), fn.ctx.globalScope());
+    fn.f.localV("head", fn.types.pointerType(node));
+    EXPECT_EQ(CG::printFcn(fn.fcn, {true}), "fcn f() { struct Node* head; }");
+}
+
+TEST_F(Types, AQualifiedAggregateHasTheMembersOfItsDeclaration) {
+    CG::StructType* record = types.structType("R", nullptr);
+    CG::Type* readOnly = types.makeReadOnly(record);
+    // Filled in after the qualified form was made, as declarations are.
+    record->addField("x", types.doubleType());
+    record->addField("y", types.sint32Type());
+    auto const* view = static_cast<CG::StructType const*>(readOnly);
+    EXPECT_EQ(view->numFields(), 2);
+    EXPECT_STREQ(view->fieldName(1), "y");
+    EXPECT_EQ(view->fieldType(0), types.doubleType());
+    EXPECT_EQ(view->fieldIndex("y"), 1);
+
+    CG::EnumType* colour = types.enumType("Colour", nullptr, types.uint8Type());
+    auto const* constColour = static_cast<CG::EnumType const*>(types.makeReadOnly(colour));
+    colour->addEnumerator("red", 0);
+    colour->addEnumerator("green", 1);
+    ASSERT_EQ(constColour->enumerators().size(), 2U);
+    EXPECT_STREQ(constColour->enumerators()[1].fName, "green");
+    EXPECT_EQ(constColour->getBaseType(), types.uint8Type());
+}
+
+} // namespace
