@@ -209,9 +209,9 @@ TEST_F(StructFcnBuilderTest, EachMatrixDimensionHasAnIndexOfItsOwnAndTheElementR
 TEST_F(StructFcnBuilderTest, PointerOperandsAreReadThroughAndAssignedThroughTheirValue) {
     CG::Type* toPair = types.pointerType(pair);
     EXPECT_EQ(compare(types.pointerType(toPair), toPair),
-              "toReturn = true; toReturn = toReturn && ((**lLHS)).a == ((*lRHS)).a; "
-              "toReturn = toReturn && ((**lLHS)).b == ((*lRHS)).b;");
-    EXPECT_EQ(assign(toPair, toPair), "s.a = ((*t)).a; s.b = ((*t)).b; /* next */");
+              "toReturn = true; toReturn = toReturn && (**lLHS).a == (*lRHS).a; "
+              "toReturn = toReturn && (**lLHS).b == (*lRHS).b;");
+    EXPECT_EQ(assign(toPair, toPair), "s.a = (*t).a; s.b = (*t).b; /* next */");
     // The stores go through the value of s, not into s itself.
     auto const* first = static_cast<CG::ExprStmt const*>(caller->cfg()->start()->successor(0));
     auto const* store = static_cast<CG::BinaryExpr const*>(first->expr());

@@ -310,8 +310,9 @@ IfStmt* NodeFactory::ifStmt(Expr* aCondition, Origin aOrigin) {
     return stmt;
 }
 
-MergeStmt* NodeFactory::mergeStmt(std::uint32_t aNumInPorts, Origin aOrigin) {
-    return static_cast<MergeStmt*>(make(classOf(Op::MERGE_STMT), 0, aNumInPorts, 1, aOrigin));
+MergeStmt* NodeFactory::mergeStmt(std::uint32_t aNumInPorts, Origin aOrigin, Op aOp) {
+    CG_ASSERT(aOp == Op::MERGE_STMT || aOp == Op::JOIN_STMT);
+    return static_cast<MergeStmt*>(make(classOf(aOp), 0, aNumInPorts, 1, aOrigin));
 }
 
 SwitchStmt* NodeFactory::switchStmt(Expr* aValue, std::span<std::int64_t const> aCaseValues,
@@ -336,6 +337,24 @@ ForEntryStmt* NodeFactory::forEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd, 
 
 ForExitStmt* NodeFactory::forExitStmt(AbstractForEntryStmt* aEntry, Origin aOrigin) {
     auto* stmt = static_cast<ForExitStmt*>(make(classOf(Op::FOR_EXIT_STMT), 0, 1, 2, aOrigin));
+    stmt->setEntry(aEntry);
+    return stmt;
+}
+
+ParallelForEntryStmt* NodeFactory::parallelForEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd,
+                                                        Expr* aStep, Origin aOrigin) {
+    auto* stmt = static_cast<ParallelForEntryStmt*>(
+        make(classOf(Op::PARALLEL_FOR_ENTRY_STMT), 4, 2, 1, aOrigin));
+    Expr* operands[] = {aIndex, aStart, aEnd, aStep};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (operands[i] != nullptr) stmt->setSlot(i, operands[i]);
+    return stmt;
+}
+
+ParallelForExitStmt* NodeFactory::parallelForExitStmt(AbstractForEntryStmt* aEntry,
+                                                      Origin aOrigin) {
+    auto* stmt = static_cast<ParallelForExitStmt*>(
+        make(classOf(Op::PARALLEL_FOR_EXIT_STMT), 0, 1, 2, aOrigin));
     stmt->setEntry(aEntry);
     return stmt;
 }

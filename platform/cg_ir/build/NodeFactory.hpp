@@ -89,12 +89,19 @@ public:
 
     ExprStmt* exprStmt(Expr* aExpr, Origin aOrigin = Origin::current());
     IfStmt* ifStmt(Expr* aCondition, Origin aOrigin = Origin::current());
-    MergeStmt* mergeStmt(std::uint32_t aNumInPorts, Origin aOrigin = Origin::current());
+    /// A merge (aOp MERGE_STMT) or a join (JOIN_STMT) of that many branches.
+    MergeStmt* mergeStmt(std::uint32_t aNumInPorts, Origin aOrigin = Origin::current(),
+                         Op aOp = Op::MERGE_STMT);
     SwitchStmt* switchStmt(Expr* aValue, std::span<std::int64_t const> aCaseValues,
                            Origin aOrigin = Origin::current());
     ForEntryStmt* forEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd, Expr* aStep,
                                Origin aOrigin = Origin::current());
     ForExitStmt* forExitStmt(AbstractForEntryStmt* aEntry, Origin aOrigin = Origin::current());
+    /// The two statements of a loop whose iterations may run in parallel.
+    ParallelForEntryStmt* parallelForEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd, Expr* aStep,
+                                               Origin aOrigin = Origin::current());
+    ParallelForExitStmt* parallelForExitStmt(AbstractForEntryStmt* aEntry,
+                                             Origin aOrigin = Origin::current());
     CommentStmt* commentStmt(char const* aText, Origin aOrigin = Origin::current());
     LiteralTextStmt* literalTextStmt(char const* aText, Origin aOrigin = Origin::current());
     /// A statement of any single-entry single-exit kind with the given operands.

@@ -10,6 +10,7 @@
 #include "cg_ir/stmt/Stmt.hpp"
 
 #include <cstdint>
+#include <functional>
 
 namespace CG {
 
@@ -92,7 +93,8 @@ private:
 /// left it hanging from nothing; a node attached again below its replacement is entered.
 class ExprPreOrderIterator {
 public:
-    using Prune = bool (*)(Expr*);
+    /// Answers true for an expression that the walk leaves out, with its operands.
+    using Prune = std::function<bool(Expr*)>;
 
     explicit ExprPreOrderIterator(Node* aRoot, bool aIncludeRoot = true, Prune aPrune = nullptr);
 

@@ -3,7 +3,7 @@
 namespace CG {
 
 ExprPreOrderIterator::ExprPreOrderIterator(Node* aRoot, bool aIncludeRoot, Prune aPrune)
-    : fPrune(aPrune) {
+    : fPrune(std::move(aPrune)) {
     reset(aRoot, aIncludeRoot);
 }
 
@@ -37,7 +37,7 @@ void ExprPreOrderIterator::advance() {
         Node* node = fStack.top();
         fStack.pop();
         auto* expr = static_cast<Expr*>(node);
-        if (fPrune != nullptr && fPrune(expr)) continue;
+        if (fPrune && fPrune(expr)) continue;
         fCurrent = expr;
         fCurrentParent = expr->parent();
         return;

@@ -359,7 +359,8 @@ private:
             bool address = aNode->op() == Op::MEMBER_REF_EXPR;
             if (address && !aAddress) text("&");
             if (!address) text("(");
-            child(aNode, 0, kPostfix);
+            // The value forms write their own parentheses around the structure.
+            child(aNode, 0, address ? kPostfix : kComma);
             char const* field = fieldName(member, address);
             text(std::string(address ? "." : ").") +
                  (field != nullptr ? field : "#" + std::to_string(member->fieldIndex())));
@@ -370,7 +371,7 @@ private:
             bool address = aNode->op() == Op::MATRIX_REF_EXPR;
             if (address && !aAddress) text("&");
             if (!address) text("(");
-            child(aNode, 0, kPostfix);
+            child(aNode, 0, address ? kPostfix : kComma);
             text(address ? "[" : ")[");
             list(aNode, 1, aNode->numSlots());
             text("]");
