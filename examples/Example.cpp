@@ -9,6 +9,7 @@
 #include "cg_ir/print/Printer.hpp"
 #include "driver/Driver.hpp"
 #include "examples/Thermostat.hpp"
+#include "foundation/Assert.hpp"
 #include "framework/Dictionary.hpp"
 #include "framework/Exceptions.hpp"
 #include "host/ChartBuilder.hpp"
@@ -19,6 +20,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -64,6 +66,8 @@ bool readSchedule(std::string const& aPath, QV::xform::driver::ReadableSchedule&
     } catch (boost::graph_exception const& failure) {
         std::cerr << "qv_example: schedule " << aPath << " is not a DOT digraph: " << failure.what()
                   << "\n";
+    } catch (std::exception const& failure) {
+        std::cerr << "qv_example: cannot read schedule " << aPath << ": " << failure.what() << "\n";
     }
     return false;
 }
@@ -114,6 +118,12 @@ int main(int aArgc, char** aArgv) {
     } catch (ITypeException const& failure) {
         std::cout << "-- the run ended on a type error: " << failure.messageId().component() << ":"
                   << failure.messageId().identifier() << "\n";
+        status = kReported;
+    } catch (foundation::AssertionFailure const& failure) {
+        std::cout << "-- the run ended on a broken invariant: " << failure.what() << "\n";
+        status = kReported;
+    } catch (std::exception const& failure) {
+        std::cout << "-- the run ended: " << failure.what() << "\n";
         status = kReported;
     }
     std::cout << "-- IR after\n" << CG::printScope(chart.scope()) << "\n";

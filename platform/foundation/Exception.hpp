@@ -4,6 +4,8 @@
 
 #include "foundation/Utf.hpp"
 
+#include <boost/exception/exception.hpp>
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -28,15 +30,19 @@ public:
     [[noreturn]] virtual void rethrow() const = 0;
 };
 
+/// Carries, besides its text, the error information of Boost.Exception; a default-constructed one
+/// has none (no throw function, file or line).
 template <class Interface, class StdBase, class Reserved>
-class Exception : public Interface, public StdBase {
+class Exception : public Interface, public StdBase, public boost::exception {
 public:
     Exception() = default;
     explicit Exception(std::string aText) : fText(std::move(aText)) {}
 
     char const* what() const noexcept override { return fText.c_str(); }
-    /// The text in UTF-16.
-    virtual std::u16string ToUstringImpl() const { return this->convert_str(std::string(fText)); }
+    /// The standard base's own text, converted to UTF-16.
+    virtual std::u16string ToUstringImpl() const {
+        return this->convert_str(std::string(StdBase::what()));
+    }
 
 private:
     std::string fText;

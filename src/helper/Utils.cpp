@@ -67,6 +67,7 @@ bool dataNeedsRuntimeInstrumentation(ir::Data const& aData, ir::Chart const& aCh
     }
     if (data.dataFlagB || data.dataFlagC || data.dataFlagA || data.dataFlagD) return false;
     if (aCoder->codingFlag10()) return false;
+    // A datum without a variable has nothing to instrument.
     ir::Variable variable = data.getVariable();
     if (!variable) return false;
     if (variable->variableFlagA) return true;
@@ -76,8 +77,15 @@ bool dataNeedsRuntimeInstrumentation(ir::Data const& aData, ir::Chart const& aCh
 bool isStateVar(CG::Var const* aVar, cdr::VarInfo const* aVarInfo) {
     CG::Type const* type = aVar->type();
     if (type != nullptr) {
-        unsigned kind = type->kind();
-        if (kind == 12 || kind == 2 || kind == 3 || kind == 4) return false;
+        switch (type->typeKind()) {
+        case CG::TypeKind::Pointer:
+        case CG::TypeKind::Unknown:
+        case CG::TypeKind::BlockString:
+        case CG::TypeKind::Untyped:
+            return false;
+        default:
+            break;
+        }
     }
     if (aVarInfo == nullptr) return false;
     return contains(kStateVarRoles, aVarInfo->getVarType());

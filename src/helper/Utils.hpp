@@ -11,12 +11,9 @@ class Type;
 class Var;
 } // namespace CG
 
+#include "coder/CtxCoder.hpp"
+
 namespace QV {
-using CdrFcnTypeEnum = int;
-namespace cdr {
-class CtxCoder;
-class VarInfo;
-} // namespace cdr
 namespace ir {
 class Chart;
 class Data;

@@ -75,7 +75,7 @@ TEST(ChartModel, SymbolVisitorWalksSymbolsBeforeNestedContainersAndResolvesProxi
                        });
     // A second handler for a class keeps the first.
     visitor.addHandler(QV::ir::Data::metaClass(), [](rq::zero::ModelElement const&) { FAIL(); });
-    visitor.walk(chart);
+    visitor.visit(chart);
     EXPECT_THAT(seen,
                 ElementsAre("data setpoint", "data power", "message", "data resolved", "proxy"));
     EXPECT_EQ(box->getSymbols()[0], target);

@@ -142,6 +142,45 @@ TEST(Driver, SkippedTransformsLeaveTheirNeighboursInOrder) {
                 ElementsAre("run C", "run A"));
 }
 
+TEST(Driver, BypassesComeAfterThePredecessorsAndAreNotAddedTwice) {
+    // X needed nothing before A, so A runs where X stood: after B, the vertex before it.
+    EXPECT_THAT(runs("digraph { StepA_1 -> StepX_1 -> END; StepB_1 -> END; }"),
+                ElementsAre("run B", "run A"));
+    // Both skipped transforms lead A to C; the pruned schedule holds that edge once.
+    QV::xform::test::RecordingServices services;
+    Driver driver(
+        &services, nullptr,
+        read("digraph { StepA_1 -> StepX_1 -> StepC_1; StepA_1 -> StepY_1 -> StepC_1; }"));
+    EXPECT_EQ(write(driver.dumpSchedule()),
+              "digraph G {\nStepA_0;\nStepC_0;\nStepA_0->StepC_0 ;\n}\n");
+}
+
+TEST(Driver, CopiesAndMovesRunTheSameSchedule) {
+    QV::xform::test::RecordingServices services;
+    Driver original(&services, nullptr, read("digraph { StepB_1 -> StepA_1; }"));
+    Driver copy(original);
+    Driver moved(std::move(copy));
+    Driver assigned;
+    assigned = moved;
+    for (Driver const* driver : {&original, &moved, &assigned}) {
+        journal().clear();
+        driver->run(nullptr);
+        EXPECT_THAT(journal(), testing::Contains("run B"));
+        EXPECT_EQ(write(driver->dumpSchedule()), write(original.dumpSchedule()));
+    }
+}
+
+TEST(Driver, StartAndEndVerticesOfAnySuffixBecomeOneWhenWrittenAndRead) {
+    QV::xform::test::RecordingServices services;
+    Driver driver(&services, nullptr,
+                  read("digraph { START_a -> StepA_1 -> END_x; START_b -> StepA_1 -> END_y; }"));
+    ReadableSchedule again = read(write(driver.dumpSchedule()));
+    // One vertex each, and each edge as often as it was written.
+    EXPECT_EQ(write(again),
+              "digraph G {\nEND;\nSTART;\nStepA_0;\nSTART->StepA_0 ;\nSTART->StepA_0 ;\n"
+              "StepA_0->END ;\nStepA_0->END ;\n}\n");
+}
+
 TEST(Driver, ACycleStopsTheRunAfterWhatWasFinished) {
     QV::xform::test::RecordingServices services;
     journal().clear();
@@ -164,11 +203,17 @@ TEST(Driver, ACycleStopsTheRunAfterWhatWasFinished) {
 TEST(Driver, UnknownNamesLeaveNoDriver) {
     QV::xform::test::RecordingServices services;
     try {
-        Driver driver(&services, nullptr,
-                      read("digraph { START -> NoSuchThing_1; start -> END; }"));
+        Driver driver(&services, nullptr, read("digraph { START -> NoSuchThing_1 -> END; }"));
         ADD_FAILURE() << "compiled";
     } catch (QV::xform::UnknownTransformError const& failure) {
         EXPECT_EQ(failure.name(), "NoSuchThing");
+    }
+    try {
+        Driver driver(&services, nullptr, read("digraph { START -> StepA_1; start -> END; }"));
+        ADD_FAILURE() << "compiled";
+    } catch (QV::xform::UnknownTransformError const& failure) {
+        // Only START and END in capitals are the ends of a schedule.
+        EXPECT_EQ(failure.name(), "start");
     }
     Driver empty;
     EXPECT_NO_THROW(empty.run(nullptr));

@@ -57,6 +57,10 @@ TEST(Utils, KindSetsAndStateRoles) {
     EXPECT_FALSE(QV::xform::isStateVar(&scalar, &local));
     EXPECT_FALSE(QV::xform::isStateVar(&scalar, nullptr));
     EXPECT_FALSE(QV::xform::isStateVar(&pointer, &state));
+    for (CG::Type* unknown : {types.unknownType(), types.blockStringType(), types.untypedType()}) {
+        CG::Var var(&ctx, "u", unknown);
+        EXPECT_FALSE(QV::xform::isStateVar(&var, &state)) << unknown->toString();
+    }
 }
 
 TEST(Utils, DataNeedsRuntimeInstrumentationByScopeAndFlags) {
@@ -64,15 +68,36 @@ TEST(Utils, DataNeedsRuntimeInstrumentationByScopeAndFlags) {
     QV::cdr::CtxCoder coder(&ctx, {});
     QV::cdr::CtxCoder flag10(&ctx, {.fCodingFlag10 = true});
     QV::ir::Chart chart(new QV::ir::Chart::Impl());
-    auto datum = [](std::uint32_t aScope, bool aFlagA, bool aFlagB, bool aVariableFlagA) {
+    auto datum = [](std::uint32_t aScope, bool aFlagA, bool aFlagB, bool aVariableFlagA,
+                    bool aVariableFlagB = false) {
         QV::ir::Data data(new QV::ir::Data::Impl());
         data->dataScope = aScope;
         data->dataFlagA = aFlagA;
         data->dataFlagB = aFlagB;
         data->fVariable = QV::ir::Variable(new QV::ir::Variable::Impl());
         data->fVariable->variableFlagA = aVariableFlagA;
+        data->fVariable->variableFlagB = aVariableFlagB;
         return data;
     };
+    // Scopes 7 and 10 decide by the two flags alone, flag B first.
+    for (std::uint32_t scope : {7U, 10U}) {
+        EXPECT_TRUE(QV::xform::dataNeedsRuntimeInstrumentation(datum(scope, false, false, false),
+                                                               chart, &coder));
+        EXPECT_FALSE(QV::xform::dataNeedsRuntimeInstrumentation(datum(scope, false, true, true),
+                                                                chart, &coder));
+    }
+    // Scope 1 falls back on the variable's second flag, and any datum flag says no.
+    EXPECT_TRUE(QV::xform::dataNeedsRuntimeInstrumentation(datum(1, false, false, false, true),
+                                                           chart, &coder));
+    for (bool QV::ir::Data::Impl::* flag :
+         {&QV::ir::Data::Impl::dataFlagA, &QV::ir::Data::Impl::dataFlagB,
+          &QV::ir::Data::Impl::dataFlagC, &QV::ir::Data::Impl::dataFlagD}) {
+        QV::ir::Data flagged = datum(1, false, false, true);
+        (*flagged.impl()).*flag = true;
+        EXPECT_FALSE(QV::xform::dataNeedsRuntimeInstrumentation(flagged, chart, &coder));
+    }
+    EXPECT_FALSE(QV::xform::dataNeedsRuntimeInstrumentation(datum(1, false, false, true),
+                                                            QV::ir::Chart(), &coder));
     EXPECT_TRUE(
         QV::xform::dataNeedsRuntimeInstrumentation(datum(7, false, false, false), chart, &flag10));
     EXPECT_FALSE(
