@@ -2,9 +2,12 @@
 // The message record of every diagnostic: a component, an identifier and positional arguments.
 // The caller's error manager turns it into text; nothing here formats a message.
 
+#include "foundation/Assert.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -28,9 +31,16 @@ public:
     std::vector<Argument> const& args() const { return fArgs; }
     std::size_t numArgs() const { return fArgs.size(); }
 
-    /// The pre-filled argument at aIndex, to be assigned; the count never changes.
-    Argument& arg(std::size_t aIndex) { return fArgs.at(aIndex); }
-    Argument const& arg(std::size_t aIndex) const { return fArgs.at(aIndex); }
+    /// The pre-filled argument at aIndex, to be assigned; the count never changes. An index past
+    /// the end is a broken invariant, not an ordinary failure that a caller might catch.
+    Argument& arg(std::size_t aIndex) {
+        CG_ASSERT(aIndex < fArgs.size());
+        return fArgs[aIndex];
+    }
+    Argument const& arg(std::size_t aIndex) const {
+        CG_ASSERT(aIndex < fArgs.size());
+        return fArgs[aIndex];
+    }
 
     bool operator==(BaseMsgID const&) const = default;
 
@@ -39,5 +49,9 @@ private:
     std::string fComponent;
     std::string fIdentifier;
 };
+
+// The record is shared with the caller's error manager: a plain class whose integers are 64 bits.
+static_assert(!std::is_polymorphic_v<BaseMsgID>);
+static_assert(sizeof(long) == 8);
 
 } // namespace resource_core

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -18,15 +19,15 @@ TEST(BaseMsgID, ArgumentsStartAsIntegerZerosAndKeepTheirCount) {
     ASSERT_EQ(two.numArgs(), 2u);
     EXPECT_EQ(std::get<long>(two.arg(0)), 0);
     EXPECT_EQ(std::get<long>(two.arg(1)), 0);
-    EXPECT_THROW(two.arg(2), std::out_of_range);
+    EXPECT_THROW(two.arg(2), foundation::AssertionFailure);
 }
 
 TEST(BaseMsgID, AssignedAlternativesSurviveACopyAndTheViewsNeedNotOutliveIt) {
-    BaseMsgID* record;
+    std::unique_ptr<BaseMsgID> record;
     {
         std::string component = "Quorvel:cdr";
         std::string identifier = "DataRangeNotCheckedForBus";
-        record = new BaseMsgID(component, identifier, 3);
+        record = std::make_unique<BaseMsgID>(component, identifier, 3);
         component.assign("overwritten");
         identifier.assign("overwritten");
     }
@@ -34,7 +35,7 @@ TEST(BaseMsgID, AssignedAlternativesSurviveACopyAndTheViewsNeedNotOutliveIt) {
     record->arg(1) = std::string("int8");
     record->arg(2) = -7L;
     BaseMsgID copy(*record);
-    delete record;
+    record.reset();
     EXPECT_EQ(copy.component(), "Quorvel:cdr");
     EXPECT_EQ(copy.identifier(), "DataRangeNotCheckedForBus");
     EXPECT_EQ(std::get<std::u16string>(copy.arg(0)), u"chart.data");

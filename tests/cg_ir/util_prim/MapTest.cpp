@@ -506,3 +506,62 @@ TEST(Map, DestructionGivesEveryBlockBackToThePool) {
 }
 
 } // namespace
+
+namespace {
+
+/// Three keys that fall in one bucket of a map with exponent 5, found by the bucket rule.
+Keys collidingKeys() {
+    constexpr std::uint32_t kShift = (32 - 5) >> 1;
+    constexpr std::uint32_t kMask = 31U << kShift;
+    auto bucket = [](std::uintptr_t aKey) {
+        return ((CG::pointerHashCode(var(aKey)) * 0x9E3779B1U) & kMask) >> kShift;
+    };
+    Keys keys{0x1000};
+    for (std::uintptr_t key = 0x1008; keys.size() < 3; key += 8)
+        if (bucket(key) == bucket(keys.front())) keys.push_back(key);
+    return keys;
+}
+
+/// The keys of a chain, from its bucket along the links.
+Keys chainOf(VarIntMap const& aMap, std::uintptr_t aKey) {
+    Keys chain;
+    std::uint32_t bucket =
+        ((CG::pointerHashCode(var(aKey)) * 0x9E3779B1U) & aMap.fMask) >> aMap.fShift;
+    for (std::int32_t slot = aMap.fBuckets[bucket]; slot != kEmpty; slot = aMap.fEntries[slot].next)
+        chain.push_back(reinterpret_cast<std::uintptr_t>(aMap.fEntries[slot].key));
+    return chain;
+}
+
+TEST(Map, NewKeysJoinTheEndOfTheirChainAndRemovalRelinksHeadMiddleAndTail) {
+    Keys keys = collidingKeys();
+    for (std::size_t removed = 0; removed < 3; ++removed) {
+        CG::MemPool pool;
+        VarIntMap map(&pool, 5);
+        for (std::size_t i = 0; i < 3; ++i) map.put(var(keys[i]), static_cast<int>(i), nullptr);
+        ASSERT_EQ(chainOf(map, keys[0]), keys);
+        map.removeFromIterator(var(keys[removed]));
+        Keys rest = keys;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(removed));
+        EXPECT_EQ(chainOf(map, keys[0]), rest) << "removed #" << removed;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(map.get(var(keys[i])) != nullptr, i != removed)
+                << "removed #" << removed << ", key #" << i;
+    }
+}
+
+TEST(Map, AGrowthThatFindsAFreedSlotDropsIt) {
+    // Two buckets leave no insertion before they double: the key put after a removal grows the
+    // map over the freed slot, which the growth drops.
+    CG::MemPool pool;
+    VarIntMap map(&pool, 1);
+    map.put(var(0x10), 1, nullptr);
+    map.removeFromIterator(var(0x10));
+    EXPECT_EQ(map.fFreeHead, 0);
+    map.put(var(0x20), 2, nullptr);
+    EXPECT_EQ(keysInOrder(map), (Keys{0x20}));
+    EXPECT_EQ(map.fExponent, 2);
+    EXPECT_EQ(map.fUsed, 1);
+    EXPECT_EQ(map.fFreeHead, kEmpty);
+}
+
+} // namespace

@@ -61,7 +61,10 @@ public:
     std::int32_t fIndex;
 
 private:
-    MapStorageEntry<K, V> const& entry() const { return fMap->fEntries[fIndex]; }
+    MapStorageEntry<K, V> const& entry() const {
+        CG_ASSERT(!isDone());
+        return fMap->fEntries[fIndex];
+    }
 
     void skipFreeSlots() {
         while (fIndex < fMap->fUsed && fMap->fEntries[fIndex].next < 0) ++fIndex;
