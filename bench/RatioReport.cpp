@@ -1,0 +1,135 @@
+// The benchmark program's entry point. It shows the runs as the console reporter does, then a table
+// of the IR's figures: each case's time per node as a multiple of BareTree/walk's at the same size,
+// its cost per node at the large size as a multiple of its own at the small one, and the memory per
+// node of a built function. With repetitions, the medians are compared.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char const* kYardstick = "BareTree/walk";
+constexpr long kSmall = 16384;
+constexpr long kLarge = 1048576;
+/// How much worse than its own cost at the small size a case may be at the large one.
+constexpr double kMaxGrowth = 3.0;
+constexpr double kMaxBytesPerNode = 112.0;
+
+struct Figure {
+    char const* fCase;
+    /// The most a node may cost, in nodes of BareTree/walk; 0 sets no limit.
+    double fMaxRatio;
+};
+constexpr Figure kFigures[] = {{"Ir/walk", 2.0}, {"Ir/build", 0.0}, {"Ir/rewrite", 5.0}};
+
+struct Measurement {
+    double fNsPerNode = 0;
+    double fBytesPerNode = 0;
+    bool fIsMedian = false;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& aRuns) override {
+        ConsoleReporter::ReportRuns(aRuns);
+        for (Run const& run : aRuns) {
+            if (run.error_occurred) continue;
+            bool median = run.run_type == Run::RT_Aggregate;
+            if (median && run.aggregate_name != "median") continue;
+            auto nodes = run.counters.find("nodes");
+            double count = nodes != run.counters.end() ? nodes->second.value : 0;
+            long size = std::stol(run.run_name.args);
+            if (count == 0) count = static_cast<double>(size);
+            Measurement& slot = fMeasured[{run.run_name.function_name, size}];
+            if (slot.fIsMedian && !median) continue;
+            slot.fIsMedian = median;
+            slot.fNsPerNode = nanoseconds(run) / count;
+            auto bytes = run.counters.find("bytes_per_node");
+            if (bytes != run.counters.end()) slot.fBytesPerNode = bytes->second.value;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-12s %8s %10s %10s %9s %9s %8s\n", "figure", "nodes", "ns/node", "x yard",
+                    "x small", "B/node", "");
+        for (Figure const& figure : kFigures)
+            for (long size : {kSmall, kLarge}) report(figure, size);
+        std::printf("%s\n", fMisses == 0 ? "all figures met" : "some figures missed");
+    }
+
+private:
+    static double nanoseconds(Run const& aRun) {
+        double time = aRun.GetAdjustedRealTime();
+        switch (aRun.time_unit) {
+        case benchmark::kSecond:
+            return time * 1e9;
+        case benchmark::kMillisecond:
+            return time * 1e6;
+        case benchmark::kMicrosecond:
+            return time * 1e3;
+        case benchmark::kNanosecond:
+            return time;
+        }
+        return time;
+    }
+
+    Measurement const* find(char const* aCase, long aSize) const {
+        auto at = fMeasured.find({aCase, aSize});
+        return at != fMeasured.end() ? &at->second : nullptr;
+    }
+
+    void report(Figure const& aFigure, long aSize) {
+        Measurement const* own = find(aFigure.fCase, aSize);
+        if (own == nullptr) return;
+        std::string verdict;
+        std::printf("%-12s %8ld %10.2f", aFigure.fCase, aSize, own->fNsPerNode);
+        if (Measurement const* yard = find(kYardstick, aSize)) {
+            double ratio = own->fNsPerNode / yard->fNsPerNode;
+            std::printf(" %10.2f", ratio);
+            if (aFigure.fMaxRatio > 0) verdict += check(ratio <= aFigure.fMaxRatio, "MISS x yard ");
+        } else {
+            std::printf(" %10s", "-");
+        }
+        Measurement const* small = find(aFigure.fCase, kSmall);
+        if (aSize == kLarge && small != nullptr) {
+            double growth = own->fNsPerNode / small->fNsPerNode;
+            std::printf(" %9.2f", growth);
+            verdict += check(growth <= kMaxGrowth, "MISS x small ");
+        } else {
+            std::printf(" %9s", "-");
+        }
+        if (own->fBytesPerNode > 0) {
+            std::printf(" %9.1f", own->fBytesPerNode);
+            verdict += check(own->fBytesPerNode <= kMaxBytesPerNode, "MISS B/node ");
+        } else {
+            std::printf(" %9s", "-");
+        }
+        std::printf("  %s\n", verdict.c_str());
+    }
+
+    char const* check(bool aMet, char const* aWhat) {
+        if (aMet) return "";
+        ++fMisses;
+        return aWhat;
+    }
+
+    std::map<std::pair<std::string, long>, Measurement> fMeasured;
+    int fMisses = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
