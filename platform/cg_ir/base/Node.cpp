@@ -58,6 +58,7 @@ void Node::setSlot(std::uint32_t aIndex, Expr* aExpr) {
         aExpr->fParent = this;
         aExpr->fSlotInParent = aIndex;
         aExpr->setBit(kPendingBit, false);
+        Cfg::notePlaced(aExpr);
         if (aExpr->fCfg != fCfg || aExpr->fListIndex == kNotListed) fCfg->adoptSubtree(aExpr);
     }
     fCfg->noteChanged();

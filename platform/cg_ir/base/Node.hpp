@@ -126,6 +126,8 @@ protected:
         kInGraphBit = 1 << 1,
         /// Waiting in the graph's list of nodes whose place may have changed.
         kPendingBit = 1 << 2,
+        /// Made and not yet given a place: no parent so far, nor a place in the graph.
+        kFreshBit = 1 << 3,
     };
     bool bit(Bits aBit) const { return (fBits & aBit) != 0; }
     void setBit(Bits aBit, bool aOn) {

@@ -115,8 +115,7 @@ Node* NodeFactory::make(NodeClass const* aClass, std::uint32_t aNumSlots, std::u
         ctx()->tags().set(node, TagSourceLocation::category(),
                           std::make_unique<TagSourceLocation>(*location));
     }
-    fCfg->listNode(node);
-    fCfg->notePossiblyDetached(node);
+    fCfg->listMadeNode(node);
     return node;
 }
 
@@ -399,8 +398,7 @@ Node* NodeFactory::cloneShallow(Node const* aNode, Origin aOrigin) {
     copy->fSequenceId = ctx()->nextSequenceId();
     copy->fBits = static_cast<std::uint16_t>(copy->fBits & Node::kBreakpointBit);
     CG_ASSERT(copy->isExpr());
-    fCfg->listNode(copy);
-    fCfg->notePossiblyDetached(copy);
+    fCfg->listMadeNode(copy);
     ctx()->tags().copy(aNode, copy);
     return copy;
 }

@@ -20,6 +20,8 @@ Cfg::Cfg(Ctx* aCtx, Fcn* aFcn) : fCtx(aCtx), fFcn(aFcn) {
     fEnd = factory.endStmt();
     fStart->setBit(Node::kInGraphBit, true);
     fEnd->setBit(Node::kInGraphBit, true);
+    notePlaced(fStart);
+    notePlaced(fEnd);
     connect(fStart->outPort(0), fEnd->inPort(0));
     fModCount = 0;
     fFlags = 0;
@@ -57,6 +59,7 @@ void Cfg::attach(Stmt* aStmt) {
     CG_ASSERT(!aStmt->isAttached());
     aStmt->setBit(Node::kInGraphBit, true);
     aStmt->setBit(Node::kPendingBit, false);
+    notePlaced(aStmt);
     if (aStmt->fCfg != this || aStmt->fListIndex == Node::kNotListed) adoptSubtree(aStmt);
 }
 
@@ -101,12 +104,6 @@ void Cfg::removeStmt(SeseStmt* aStmt) {
     aStmt->setBit(Node::kInGraphBit, false);
     notePossiblyDetached(aStmt);
     noteChanged();
-}
-
-void Cfg::listNode(Node* aNode) {
-    aNode->fCfg = this;
-    aNode->fListIndex = static_cast<std::uint32_t>(fNodes.size());
-    fNodes.push_back(aNode);
 }
 
 void Cfg::notePossiblyDetached(Node* aNode) {
@@ -165,6 +162,14 @@ void Cfg::unlinkUnreachable(Stmt* aStmt) {
 }
 
 void Cfg::makeCompact() {
+    // Nodes made since the last compaction and never placed are roots that hang from nothing.
+    for (std::size_t i = fFreshFrom; fFreshNodes != 0 && i < fNodes.size(); ++i) {
+        Node* node = fNodes[i];
+        if (node == nullptr || !node->bit(Node::kFreshBit)) continue;
+        notePlaced(node);
+        notePossiblyDetached(node);
+    }
+    fFreshFrom = fNodes.size();
     // Pending entries are roots that may hang from nothing; an entry whose node found a parent
     // since has had its mark cleared and costs one test.
     while (!fPending.empty()) {
@@ -195,6 +200,7 @@ void Cfg::squeeze() {
     }
     fNodes.resize(kept);
     fHoles = 0;
+    fFreshFrom = kept;
 }
 
 } // namespace CG

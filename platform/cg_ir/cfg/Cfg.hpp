@@ -117,7 +117,24 @@ public:
     std::size_t nodeListSize() const { return fNodes.size(); }
 
     // For the IR's own bookkeeping.
-    void listNode(Node* aNode);
+    void listNode(Node* aNode) {
+        aNode->fCfg = this;
+        aNode->fListIndex = static_cast<std::uint32_t>(fNodes.size());
+        fNodes.push_back(aNode);
+    }
+    /// Lists a node just made. Until it gets a parent or a place in the graph, compaction looks at
+    /// it among the nodes made since the last compaction, so that it needs no pending entry.
+    void listMadeNode(Node* aNode) {
+        listNode(aNode);
+        aNode->setBit(Node::kFreshBit, true);
+        ++fFreshNodes;
+    }
+    /// The node got a parent or a place in the graph.
+    static void notePlaced(Node* aNode) {
+        if (!aNode->bit(Node::kFreshBit)) return;
+        aNode->setBit(Node::kFreshBit, false);
+        --aNode->fCfg->fFreshNodes;
+    }
     void notePossiblyDetached(Node* aNode);
     /// Brings a subtree that comes from elsewhere, or was dropped, into this graph's list.
     void adoptSubtree(Node* aRoot);
@@ -137,6 +154,9 @@ private:
     EndStmt* fEnd = nullptr;
     std::vector<Node*> fNodes;
     std::vector<Node*> fPending;
+    /// Nodes made and not placed since, all listed at fFreshFrom or later.
+    std::size_t fFreshNodes = 0;
+    std::size_t fFreshFrom = 0;
     std::size_t fHoles = 0;
     std::uint32_t fOpenNodeWalks = 0;
     std::uint32_t fFlags = 0;
