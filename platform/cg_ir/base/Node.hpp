@@ -72,6 +72,8 @@ public:
         CG_ASSERT(aIndex < fNumSlots);
         return fSlots[aIndex];
     }
+    /// The numSlots() operand slots, for the walks; growSlots moves them.
+    Expr* const* slotArray() const { return fSlots; }
     /// Puts aExpr into a slot. A node that has a parent moves and leaves its old slot empty; the
     /// node that stood in the slot is detached. Counts one modification on the graph.
     void setSlot(std::uint32_t aIndex, Expr* aExpr);

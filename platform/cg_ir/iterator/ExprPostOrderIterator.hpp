@@ -27,6 +27,11 @@ template <class T>
 bool isYielded(Node const* aNode) {
     return T::isa(aNode);
 }
+/// The walks meet only operands, which are all expressions.
+template <>
+inline bool isYielded<Expr>(Node const*) {
+    return true;
+}
 
 template <class T>
 class ExprPostOrderIterator {
@@ -61,8 +66,16 @@ public:
         while (!fStack.empty()) {
             ExprFrame& top = fStack.top();
             if (top.fNext < top.fCount) {
-                Expr* operand = top.fNode->slot(static_cast<std::uint32_t>(top.fNext++));
-                if (operand != nullptr) pushFrame(operand);
+                // fCount never exceeds the slots: they only grow.
+                Expr* operand = top.fNode->slotArray()[top.fNext++];
+                if (operand == nullptr) continue;
+                if (operand->numSlots() != 0) {
+                    pushFrame(operand);
+                } else if (isYielded<T>(operand)) {
+                    // A leaf comes out as soon as it is reached, without a frame of its own.
+                    fCurrent = static_cast<T*>(operand);
+                    return;
+                }
                 continue;
             }
             Node* node = top.fNode;
@@ -81,7 +94,11 @@ public:
 
 private:
     void pushFrame(Node* aNode) {
-        fStack.push({aNode, 0, static_cast<std::int32_t>(aNode->numSlots())});
+        std::uint32_t count = aNode->numSlots();
+        Expr* const* slots = aNode->slotArray();
+        // The first operand is read next; the others are fetched meanwhile.
+        for (std::uint32_t i = 1; i < count; ++i) __builtin_prefetch(slots[i]);
+        fStack.push({aNode, 0, static_cast<std::int32_t>(count)});
     }
 
     IterStack<ExprFrame, kInlineFrames> fStack;
