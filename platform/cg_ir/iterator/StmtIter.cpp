@@ -14,7 +14,7 @@ StmtIterTemplate<Trait>::StmtIterTemplate(Cfg*, Stmt* aStart, Stmt* aEnd, int aF
 
 template <class Trait>
 void StmtIterTemplate<Trait>::arriveAt(Stmt* aStmt) {
-    if (aStmt->numInPorts() < 2 && aStmt->numInEdges() < 2) {
+    if (aStmt->hasAtMostOneInEdge()) {
         fStack.push(aStmt);
         return;
     }
@@ -54,6 +54,8 @@ void StmtIterTemplate<Trait>::advance() {
         fStack.pop();
         if (next->isAttached()) {
             fCurrent = next;
+            // The way on is read when the walk leaves the statement; fetch it meanwhile.
+            if (next->numOutPorts() != 0) __builtin_prefetch(next->outPort(0)->edge());
         } else {
             // A statement removed before the walk reached it is passed over, not yielded.
             for (std::uint32_t i = next->numOutPorts(); i-- > 0;)

@@ -4,9 +4,6 @@
 
 namespace CG {
 
-Stmt* Edge::srcStmt() const { return fSrc != nullptr ? fSrc->owner() : nullptr; }
-Stmt* Edge::dstStmt() const { return fDst != nullptr ? fDst->owner() : nullptr; }
-
 void InPort::link(Edge* aEdge) {
     aEdge->fDst = this;
     aEdge->fPrevIn = fLast;
@@ -26,8 +23,6 @@ std::uint32_t InPort::numEdges() const {
     for (Edge* edge = fFirst; edge != nullptr; edge = edge->fNextIn) ++count;
     return count;
 }
-
-Stmt* OutPort::target() const { return fEdge != nullptr ? fEdge->dstStmt() : nullptr; }
 
 void OutPort::connect(InPort* aTarget) {
     Cfg* cfg = fOwner->cfg();

@@ -37,6 +37,8 @@ public:
     /// The first of the edges that enter this port, in the order they were connected.
     Edge* firstEdge() const { return fFirst; }
     std::uint32_t numEdges() const;
+    /// Whether at most one edge enters the port.
+    bool hasAtMostOneEdge() const { return fFirst == fLast; }
 
 private:
     friend class Cfg;
@@ -93,6 +95,10 @@ public:
     }
     /// The number of edges that enter the statement, over all its input ports.
     std::uint32_t numInEdges() const;
+    /// Whether at most one edge enters the statement: a walk can reach it only once.
+    bool hasAtMostOneInEdge() const {
+        return fNumIn == 0 || (fNumIn == 1 && fIn[0].hasAtMostOneEdge());
+    }
     /// The statement the output port leads to, or null.
     Stmt* successor(std::uint32_t aIndex) const { return outPort(aIndex)->target(); }
     /// Whether the statement is part of its graph: removed statements are not.
@@ -258,5 +264,9 @@ CG_PLAIN_STMT(DisplayStmt, SeseStmt)
 CG_PLAIN_STMT(VekWrapperStmt, Stmt)
 
 #undef CG_PLAIN_STMT
+
+inline Stmt* Edge::srcStmt() const { return fSrc != nullptr ? fSrc->owner() : nullptr; }
+inline Stmt* Edge::dstStmt() const { return fDst != nullptr ? fDst->owner() : nullptr; }
+inline Stmt* OutPort::target() const { return fEdge != nullptr ? fEdge->dstStmt() : nullptr; }
 
 } // namespace CG
