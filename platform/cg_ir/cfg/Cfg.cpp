@@ -193,12 +193,13 @@ void Cfg::makeCompact() {
 
 void Cfg::squeeze() {
     std::size_t kept = 0;
-    for (Node* node : fNodes) {
+    for (std::size_t i = 0; i < fNodes.size(); ++i) {
+        Node* node = fNodes[i];
         if (node == nullptr) continue;
         node->fListIndex = static_cast<std::uint32_t>(kept);
         fNodes[kept++] = node;
     }
-    fNodes.resize(kept);
+    fNodes.truncate(kept);
     fHoles = 0;
     fFreshFrom = kept;
 }

@@ -5,6 +5,7 @@
 // Compaction drops detached nodes from the node list. It costs in proportion to what changed since
 // the last one (nothing on a clean graph) and is safe during any walk.
 
+#include "cg_ir/cfg/NodeList.hpp"
 #include "cg_ir/stmt/Stmt.hpp"
 
 #include <cstdint>
@@ -152,7 +153,7 @@ private:
     Fcn* fFcn;
     StartStmt* fStart = nullptr;
     EndStmt* fEnd = nullptr;
-    std::vector<Node*> fNodes;
+    NodeList fNodes;
     std::vector<Node*> fPending;
     /// Nodes made and not placed since, all listed at fFreshFrom or later.
     std::size_t fFreshNodes = 0;
