@@ -5,6 +5,8 @@
 #include <bit>
 #include <memory>
 
+#include <sys/mman.h>
+
 namespace CG {
 
 namespace {
@@ -16,6 +18,23 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 constexpr std::size_t kSmallestClassBytes = 16;
+
+/// Chunks of this size and more lie on huge pages, where the system has them: the first touch of
+/// a large arena then costs a fault per huge page rather than one per page.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::align_val_t chunkAlignment(std::size_t aBytes) {
+    return std::align_val_t{aBytes >= kHugePageBytes ? kHugePageBytes : alignof(std::max_align_t)};
+}
+
+char* newChunk(std::size_t aBytes) {
+    auto* chunk = static_cast<char*>(::operator new[](aBytes, chunkAlignment(aBytes)));
+#ifdef MADV_HUGEPAGE
+    // Only a hint: without huge pages the chunk is as good as any other.
+    if (aBytes >= kHugePageBytes) madvise(chunk, aBytes, MADV_HUGEPAGE);
+#endif
+    return chunk;
+}
 
 int sizeClassOf(std::size_t aBytes) {
     std::size_t bytes = aBytes < kSmallestClassBytes ? kSmallestClassBytes : aBytes;
@@ -29,8 +48,8 @@ MemPool::MemPool(std::size_t aChunkBytes) : fChunkBytes(aChunkBytes) {}
 MemPool::~MemPool() {
     for (auto it = fDestructors.rbegin(); it != fDestructors.rend(); ++it)
         it->fDestroy(it->fObject);
-    for (char* chunk : fChunks)
-        ::operator delete[](chunk, std::align_val_t{alignof(std::max_align_t)});
+    for (Chunk const& chunk : fChunks)
+        ::operator delete[](chunk.fBytes, chunkAlignment(chunk.fSize));
 }
 
 void* MemPool::allocateSlow(std::size_t aBytes, std::size_t aAlign) {
@@ -40,17 +59,15 @@ void* MemPool::allocateSlow(std::size_t aBytes, std::size_t aAlign) {
     if (fBytesReserved / 4 > bytes) bytes = std::bit_ceil(fBytesReserved / 4);
     if (need > bytes / 2) {
         // A large block gets a chunk of its own and leaves the current chunk open.
-        char* chunk =
-            static_cast<char*>(::operator new[](need, std::align_val_t{alignof(std::max_align_t)}));
-        fChunks.push_back(chunk);
+        char* chunk = newChunk(need);
+        fChunks.push_back({chunk, need});
         fBytesReserved += need;
         fBytesUsed += aBytes;
         std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(chunk) + aAlign - 1) & ~(aAlign - 1);
         return reinterpret_cast<void*>(at);
     }
-    char* chunk =
-        static_cast<char*>(::operator new[](bytes, std::align_val_t{alignof(std::max_align_t)}));
-    fChunks.push_back(chunk);
+    char* chunk = newChunk(bytes);
+    fChunks.push_back({chunk, bytes});
     fBytesReserved += bytes;
     fNext = chunk;
     fEnd = chunk + bytes;

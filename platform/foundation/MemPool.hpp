@@ -64,6 +64,10 @@ private:
     struct FreeBlock {
         FreeBlock* fNext;
     };
+    struct Chunk {
+        char* fBytes;
+        std::size_t fSize;
+    };
     static constexpr int kSizeClasses = 48;
 
     void* allocateSlow(std::size_t aBytes, std::size_t aAlign);
@@ -73,7 +77,7 @@ private:
     std::size_t fChunkBytes;
     std::size_t fBytesUsed = 0;
     std::size_t fBytesReserved = 0;
-    std::vector<char*> fChunks;
+    std::vector<Chunk> fChunks;
     std::vector<Destructor> fDestructors;
     FreeBlock* fFree[kSizeClasses] = {};
 };
