@@ -95,9 +95,8 @@ public:
 private:
     void pushFrame(Node* aNode) {
         std::uint32_t count = aNode->numSlots();
-        Expr* const* slots = aNode->slotArray();
-        // The first operand is read next; the others are fetched meanwhile.
-        for (std::uint32_t i = 1; i < count; ++i) __builtin_prefetch(slots[i]);
+        // The first operand is read next; the second is fetched meanwhile.
+        if (count > 1) __builtin_prefetch(aNode->slotArray()[1]);
         fStack.push({aNode, 0, static_cast<std::int32_t>(count)});
     }
 
