@@ -11,10 +11,6 @@
 
 namespace CG {
 
-Node::Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
-           std::source_location aOrigin)
-    : fClass(aClass), fCfg(aCfg), fSlots(aSlots), fOrigin(aOrigin), fNumSlots(aNumSlots) {}
-
 Ctx* Node::ctx() const { return fCfg->ctx(); }
 
 Stmt* Node::rootStmt() const {

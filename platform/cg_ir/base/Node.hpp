@@ -116,7 +116,8 @@ public:
 
     /// Nodes are made by NodeFactory, in the arena of their graph's context.
     Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
-         std::source_location aOrigin);
+         std::source_location aOrigin)
+        : fClass(aClass), fCfg(aCfg), fSlots(aSlots), fOrigin(aOrigin), fNumSlots(aNumSlots) {}
 
 protected:
     /// Copies are made only by NodeFactory::cloneShallow.

@@ -67,6 +67,30 @@ Maker const& makerFor(NodeClass const* aClass) {
     return kIrMakers[aClass->fKind - 1001];
 }
 
+/// Empties new slots; most nodes have one or two, too few to be worth a library call.
+void clearSlots(Expr** aSlots, std::uint32_t aCount) {
+    if (aCount > 4) {
+        std::memset(static_cast<void*>(aSlots), 0, sizeof(Expr*) * aCount);
+        return;
+    }
+    switch (aCount) {
+    case 4:
+        aSlots[3] = nullptr;
+        [[fallthrough]];
+    case 3:
+        aSlots[2] = nullptr;
+        [[fallthrough]];
+    case 2:
+        aSlots[1] = nullptr;
+        [[fallthrough]];
+    case 1:
+        aSlots[0] = nullptr;
+        break;
+    default:
+        break;
+    }
+}
+
 NodeClass const* classOf(Op aOp) {
     NodeClass const* record = irNodeClass(static_cast<std::uint32_t>(aOp));
     CG_ASSERT(record != nullptr);
@@ -76,21 +100,19 @@ NodeClass const* classOf(Op aOp) {
 } // namespace
 
 NodeFactory::NodeFactory(Cfg* aCfg, TypeChecker* aTypeChecker)
-    : fCfg(aCfg),
+    : fCfg(aCfg), fCtx(aCfg->ctx()),
       fChecker(aTypeChecker != nullptr ? aTypeChecker : aCfg->ctx()->defaultTypeChecker()) {}
-
-Ctx* NodeFactory::ctx() const { return fCfg->ctx(); }
 
 Node* NodeFactory::make(NodeClass const* aClass, std::uint32_t aNumSlots, std::uint32_t aNumIn,
                         std::uint32_t aNumOut, Origin aOrigin) {
     Maker const& maker = makerFor(aClass);
-    MemPool* pool = fCfg->pool();
+    MemPool* pool = fCtx->pool();
     // The slots follow the node in one block.
     std::size_t slotsAt = (maker.fSize + alignof(Expr*) - 1) & ~(alignof(Expr*) - 1);
     char* block =
         static_cast<char*>(pool->allocate(slotsAt + sizeof(Expr*) * aNumSlots, maker.fAlign));
     auto** slots = reinterpret_cast<Expr**>(block + slotsAt);
-    for (std::uint32_t i = 0; i < aNumSlots; ++i) slots[i] = nullptr;
+    clearSlots(slots, aNumSlots);
     Node* node =
         maker.fConstruct(block, aClass, fCfg, aNumSlots != 0 ? slots : nullptr, aNumSlots, aOrigin);
     node->fSequenceId = ctx()->nextSequenceId();

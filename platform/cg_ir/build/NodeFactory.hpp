@@ -28,7 +28,7 @@ public:
     NodeFactory(Cfg* aCfg, TypeChecker* aTypeChecker);
 
     Cfg* cfg() const { return fCfg; }
-    Ctx* ctx() const;
+    Ctx* ctx() const { return fCtx; }
     TypeChecker* typeChecker() const { return fChecker; }
 
     /// An expression of any kind with the given operands. Without aType the type checker types it.
@@ -122,6 +122,7 @@ private:
                  Type* aType);
 
     Cfg* fCfg;
+    Ctx* fCtx;
     TypeChecker* fChecker;
 };
 
