@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,27 @@ TEST(MemPool, AllocationsAreAlignedAndDisjoint) {
         }
         previous = block;
     }
+    EXPECT_GE(pool.bytesReserved(), pool.bytesUsed());
+}
+
+TEST(MemPool, LargeChunksAndBlocksOfTheirOwnHoldWhatIsWrittenToThem) {
+    CG::MemPool pool;
+    std::vector<unsigned char*> blocks;
+    // Enough small blocks that the chunks grow past the size of a huge page.
+    for (int i = 0; i < 12000; ++i) {
+        auto* block = static_cast<unsigned char*>(pool.allocate(1000, 8));
+        std::memset(block, i & 0xFF, 1000);
+        blocks.push_back(block);
+    }
+    auto* large = static_cast<unsigned char*>(pool.allocate(5 << 20, 64));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % 64, 0u);
+    std::memset(large, 0x5A, 5 << 20);
+    for (int i = 0; i < 12000; ++i) {
+        auto expected = static_cast<unsigned char>(i & 0xFF);
+        ASSERT_EQ(blocks[static_cast<std::size_t>(i)][0], expected);
+        ASSERT_EQ(blocks[static_cast<std::size_t>(i)][999], expected);
+    }
+    EXPECT_EQ(large[(5 << 20) - 1], 0x5A);
     EXPECT_GE(pool.bytesReserved(), pool.bytesUsed());
 }
 
