@@ -490,6 +490,7 @@ private:
     bool closesBlock(Stmt const*& aCurrent, Stmt const* aAt) {
         Block& block = fBlocks.back();
         if (aAt != block.fClose) return false;
+        CG_ASSERT(block.fClose != nullptr);
         if (AbstractForExitStmt::isa(block.fHead)) {
             closeBraces();
             aCurrent = block.fHead->successor(1);
