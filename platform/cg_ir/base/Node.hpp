@@ -117,7 +117,7 @@ public:
     /// Nodes are made by NodeFactory, in the arena of their graph's context.
     Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
          std::source_location aOrigin)
-        : fClass(aClass), fCfg(aCfg), fSlots(aSlots), fOrigin(aOrigin), fNumSlots(aNumSlots) {}
+        : fCfg(aCfg), fOrigin(aOrigin), fNumSlots(aNumSlots), fClass(aClass), fSlots(aSlots) {}
 
 protected:
     /// Copies are made only by NodeFactory::cloneShallow.
@@ -142,19 +142,20 @@ private:
     friend class NodeFactory;
     friend class Stmt;
 
-    NodeClass const* fClass;
     Node* fParent = nullptr;
     Cfg* fCfg;
-    Expr** fSlots;
     Type* fType = nullptr;
     std::source_location fOrigin;
-    std::uint32_t fNumSlots;
     std::uint32_t fFlags = 0;
     std::uint32_t fListIndex = kNotListed;
-    std::uint32_t fSlotInParent = 0;
     std::uint32_t fSequenceId = 0;
-    std::uint16_t fBits = 0;
+    std::uint32_t fSlotInParent = 0;
     MathModes fModes;
+    // What a walk reads comes last, next to the slots that follow the node.
+    std::uint16_t fBits = 0;
+    std::uint32_t fNumSlots;
+    NodeClass const* fClass;
+    Expr** fSlots;
 };
 
 /// isa and the checked cast of a node class, from the class ids of NodeKinds.def.
