@@ -35,6 +35,20 @@ void StmtIterTemplate<Trait>::arriveAt(Stmt* aStmt) {
 template <class Trait>
 void StmtIterTemplate<Trait>::advance() {
     CG_ASSERT(fCurrent != nullptr);
+    // Most statements lead on to one that nothing else enters: the walk goes there directly, as
+    // the general step would by way of its stack.
+    if (fCurrent != fEnd && fCurrent->numOutPorts() == 1) {
+        Stmt* next = fCurrent->successor(0);
+        if (next != nullptr && next->hasAtMostOneInEdge() && next->isAttached()) {
+            enter(next);
+            return;
+        }
+    }
+    step();
+}
+
+template <class Trait>
+void StmtIterTemplate<Trait>::step() {
     if (fCurrent != fEnd) {
         // Successors are read now, not when the current statement was reached, so statements
         // inserted after it are walked; a removed statement still leads where it led. Port 0 ends
@@ -53,9 +67,7 @@ void StmtIterTemplate<Trait>::advance() {
         Stmt* next = fStack.top();
         fStack.pop();
         if (next->isAttached()) {
-            fCurrent = next;
-            // The way on is read when the walk leaves the statement; fetch it meanwhile.
-            if (next->numOutPorts() != 0) __builtin_prefetch(next->outPort(0)->edge());
+            enter(next);
         } else {
             // A statement removed before the walk reached it is passed over, not yielded.
             for (std::uint32_t i = next->numOutPorts(); i-- > 0;)

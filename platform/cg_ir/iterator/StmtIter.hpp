@@ -56,6 +56,13 @@ public:
 
 private:
     void arriveAt(Stmt* aStmt);
+    /// The general step: every successor of the current statement, merges and loops included.
+    void step();
+    void enter(Stmt* aStmt) {
+        fCurrent = aStmt;
+        // The way on is read when the walk leaves the statement; fetch it meanwhile.
+        if (aStmt->numOutPorts() != 0) __builtin_prefetch(aStmt->outPort(0)->edge());
+    }
 
     Stmt* fEnd;
     Stmt* fCurrent = nullptr;
