@@ -18,6 +18,15 @@ Ctx::Ctx(TargetWordLengths aTarget)
 
 Ctx::~Ctx() = default;
 
+std::uint32_t Ctx::newOriginId(std::source_location aOrigin) {
+    auto key = std::bit_cast<void const*>(aOrigin);
+    if (key == nullptr) return 0;
+    auto [at, added] = fOriginIds.try_emplace(key, static_cast<std::uint32_t>(fOrigins.size()));
+    if (added) fOrigins.push_back(aOrigin);
+    fOriginCache[std::bit_cast<std::uintptr_t>(key) / 16 % kOriginCache] = {key, at->second};
+    return at->second;
+}
+
 char const* Ctx::cgString(std::string_view aText) {
     auto it = fStrings.find(aText);
     if (it != fStrings.end()) return it->data();

@@ -5,8 +5,14 @@
 #include "cg_ir/base/Tag.hpp"
 #include "foundation/MemPool.hpp"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <source_location>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,6 +78,17 @@ public:
     /// Nodes made in this context so far; every node's number is unique within it.
     std::uint32_t nextSequenceId() { return ++fSequence; }
 
+    /// The number of a place in the library that makes nodes: one place, one number, so that a
+    /// node keeps four bytes rather than the place itself.
+    std::uint32_t originId(std::source_location aOrigin) {
+        auto key = std::bit_cast<void const*>(aOrigin);
+        OriginEntry& entry = fOriginCache[std::bit_cast<std::uintptr_t>(key) / 16 % kOriginCache];
+        if (entry.fKey == key) return entry.fId;
+        return newOriginId(aOrigin);
+    }
+    /// The place of a number that originId answered.
+    std::source_location const& origin(std::uint32_t aId) const { return fOrigins[aId]; }
+
 private:
     MemPool fPool;
     TargetWordLengths fTarget;
@@ -85,6 +102,20 @@ private:
     SourceLocation fLocation;
     bool fHasLocation = false;
     std::uint32_t fSequence = 0;
+
+    // A place is known by the address of its record, which the compiler keeps for it.
+    static_assert(sizeof(std::source_location) == sizeof(void const*) &&
+                  std::is_trivially_copyable_v<std::source_location>);
+    struct OriginEntry {
+        void const* fKey = nullptr;
+        std::uint32_t fId = 0;
+    };
+    static constexpr std::size_t kOriginCache = 64;
+    std::uint32_t newOriginId(std::source_location aOrigin);
+    /// Number 0 is the empty place; a deque, so that origin() answers stay valid.
+    std::deque<std::source_location> fOrigins{std::source_location{}};
+    std::unordered_map<void const*, std::uint32_t> fOriginIds;
+    std::array<OriginEntry, kOriginCache> fOriginCache{};
 };
 
 } // namespace CG

@@ -13,6 +13,15 @@ namespace CG {
 
 Ctx* Node::ctx() const { return fCfg->ctx(); }
 
+std::source_location const& Node::origin() const {
+    static constexpr std::source_location sNowhere{};
+    return fCfg != nullptr ? fCfg->ctx()->origin(fOriginId) : sNowhere;
+}
+
+std::uint32_t Node::originIdIn(Cfg* aCfg, std::source_location aOrigin) {
+    return aCfg != nullptr ? aCfg->ctx()->originId(aOrigin) : 0;
+}
+
 Stmt* Node::rootStmt() const {
     Node const* node = this;
     while (node->fParent != nullptr) node = node->fParent;

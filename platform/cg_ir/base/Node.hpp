@@ -100,8 +100,8 @@ public:
 
     /// Unique within the context, in order of creation.
     std::uint32_t sequenceId() const { return fSequenceId; }
-    /// Where in the library the node was made.
-    std::source_location const& origin() const { return fOrigin; }
+    /// Where in the library the node was made; nowhere for a node made without a graph.
+    std::source_location const& origin() const;
     /// The place of the node in its graph's node list; kNotListed once compaction dropped it.
     std::uint32_t listIndex() const { return fListIndex; }
     static constexpr std::uint32_t kNotListed = ~std::uint32_t{0};
@@ -117,7 +117,8 @@ public:
     /// Nodes are made by NodeFactory, in the arena of their graph's context.
     Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
          std::source_location aOrigin)
-        : fCfg(aCfg), fOrigin(aOrigin), fNumSlots(aNumSlots), fClass(aClass), fSlots(aSlots) {}
+        : fCfg(aCfg), fOriginId(originIdIn(aCfg, aOrigin)), fNumSlots(aNumSlots), fClass(aClass),
+          fSlots(aSlots) {}
 
 protected:
     /// Copies are made only by NodeFactory::cloneShallow.
@@ -133,6 +134,8 @@ protected:
         kFreshBit = 1 << 3,
     };
     bool bit(Bits aBit) const { return (fBits & aBit) != 0; }
+    /// The context's number for a place that makes nodes (Ctx::originId).
+    static std::uint32_t originIdIn(Cfg* aCfg, std::source_location aOrigin);
     void setBit(Bits aBit, bool aOn) {
         fBits = static_cast<std::uint16_t>(aOn ? fBits | aBit : fBits & ~aBit);
     }
@@ -145,7 +148,7 @@ private:
     Node* fParent = nullptr;
     Cfg* fCfg;
     Type* fType = nullptr;
-    std::source_location fOrigin;
+    std::uint32_t fOriginId;
     std::uint32_t fFlags = 0;
     std::uint32_t fListIndex = kNotListed;
     std::uint32_t fSequenceId = 0;

@@ -416,7 +416,7 @@ Node* NodeFactory::cloneShallow(Node const* aNode, Origin aOrigin) {
     copy->fSlotInParent = 0;
     copy->fCfg = fCfg;
     copy->fListIndex = Node::kNotListed;
-    copy->fOrigin = aOrigin;
+    copy->fOriginId = fCtx->originId(aOrigin);
     copy->fSequenceId = ctx()->nextSequenceId();
     copy->fBits = static_cast<std::uint16_t>(copy->fBits & Node::kBreakpointBit);
     CG_ASSERT(copy->isExpr());
