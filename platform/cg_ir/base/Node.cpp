@@ -40,15 +40,34 @@ void Node::overwriteAllFlags(std::uint32_t aFlags) {
     fFlags = aFlags;
 }
 
+std::uint32_t Node::findSlotInParent() const {
+    for (std::uint32_t i = kManySlots; i < fParent->numSlots(); ++i)
+        if (fParent->fSlots[i] == this) return i;
+    CG_FAIL("a node is not in its parent's slots");
+}
+
+Expr** Node::newSlotArray(MemPool* aPool, std::uint32_t aCount) {
+    if (aCount < kManySlots) {
+        Expr** slots = aPool->makeArray<Expr*>(aCount);
+        std::fill_n(slots, aCount, nullptr);
+        return slots;
+    }
+    auto* words = aPool->makeArray<std::uintptr_t>(std::size_t{aCount} + 1);
+    words[0] = aCount;
+    auto** slots = reinterpret_cast<Expr**>(words + 1);
+    std::fill_n(slots, aCount, nullptr);
+    return slots;
+}
+
 void Node::setSlot(std::uint32_t aIndex, Expr* aExpr) {
-    CG_ASSERT(aIndex < fNumSlots);
+    CG_ASSERT(aIndex < numSlots());
     Expr* old = fSlots[aIndex];
     if (old == aExpr) return;
     if (aExpr != nullptr) {
         CG_ASSERT(aExpr != static_cast<Node*>(this));
         if (Node* from = aExpr->fParent) {
             // Moving empties the old slot; a node never has two parents.
-            from->fSlots[aExpr->fSlotInParent] = nullptr;
+            from->fSlots[aExpr->slotInParent()] = nullptr;
             from->fCfg->noteChanged();
         }
         // The slot may have been emptied by the move, when aExpr came from this very slot's tree.
@@ -61,7 +80,7 @@ void Node::setSlot(std::uint32_t aIndex, Expr* aExpr) {
     fSlots[aIndex] = aExpr;
     if (aExpr != nullptr) {
         aExpr->fParent = this;
-        aExpr->fSlotInParent = aIndex;
+        aExpr->fSlotInParent = shortCount(aIndex);
         aExpr->setBit(kPendingBit, false);
         Cfg::notePlaced(aExpr);
         if (aExpr->fCfg != fCfg || aExpr->fListIndex == kNotListed) fCfg->adoptSubtree(aExpr);
@@ -102,19 +121,19 @@ EffectsMemento Node::effectsMemento() const {
         default:
             break;
         }
-        for (std::uint32_t i = 0; i < node->fNumSlots; ++i)
+        for (std::uint32_t i = 0; i < node->numSlots(); ++i)
             if (node->fSlots[i] != nullptr) stack.push_back(node->fSlots[i]);
     }
     return effects;
 }
 
 void Node::growSlots(std::uint32_t aNumSlots) {
-    if (aNumSlots <= fNumSlots) return;
-    Expr** slots = fCfg->pool()->makeArray<Expr*>(aNumSlots);
-    if (fNumSlots != 0) std::copy(fSlots, fSlots + fNumSlots, slots);
-    for (std::uint32_t i = fNumSlots; i < aNumSlots; ++i) slots[i] = nullptr;
+    std::uint32_t count = numSlots();
+    if (aNumSlots <= count) return;
+    Expr** slots = newSlotArray(fCfg->pool(), aNumSlots);
+    if (count != 0) std::copy(fSlots, fSlots + count, slots);
     fSlots = slots;
-    fNumSlots = aNumSlots;
+    fNumSlots = shortCount(aNumSlots);
 }
 
 } // namespace CG

@@ -15,6 +15,7 @@ namespace CG {
 
 class Cfg;
 class Ctx;
+class MemPool;
 class Expr;
 class Stmt;
 class Type;
@@ -61,15 +62,21 @@ public:
     /// The expression or statement whose operand this is; null for a statement or a detached root.
     Node* parent() const { return fParent; }
     /// The slot of the parent that holds this node.
-    std::uint32_t slotInParent() const { return fSlotInParent; }
+    std::uint32_t slotInParent() const {
+        return fSlotInParent != kManySlots ? fSlotInParent : findSlotInParent();
+    }
     /// The statement at the top of this node's tree, or null when it hangs from nothing.
     Stmt* rootStmt() const;
     /// True when the node belongs to a statement that is in its graph.
     bool isInGraph() const;
 
-    std::uint32_t numSlots() const { return fNumSlots; }
+    std::uint32_t numSlots() const {
+        return fNumSlots != kManySlots ? fNumSlots
+                                       : static_cast<std::uint32_t>(
+                                             reinterpret_cast<std::uintptr_t const*>(fSlots)[-1]);
+    }
     Expr* slot(std::uint32_t aIndex) const {
-        CG_ASSERT(aIndex < fNumSlots);
+        CG_ASSERT(aIndex < numSlots());
         return fSlots[aIndex];
     }
     /// The numSlots() operand slots, for the walks; growSlots moves them.
@@ -117,8 +124,14 @@ public:
     /// Nodes are made by NodeFactory, in the arena of their graph's context.
     Node(NodeClass const* aClass, Cfg* aCfg, Expr** aSlots, std::uint32_t aNumSlots,
          std::source_location aOrigin)
-        : fCfg(aCfg), fOriginId(originIdIn(aCfg, aOrigin)), fNumSlots(aNumSlots), fClass(aClass),
-          fSlots(aSlots) {}
+        : fCfg(aCfg), fOriginId(originIdIn(aCfg, aOrigin)), fNumSlots(shortCount(aNumSlots)),
+          fClass(aClass), fSlots(aSlots) {}
+
+    /// Slot counts and places from this one on are kept apart: a count in the word before the
+    /// slots (see newSlotArray), a place by looking through the parent's slots.
+    static constexpr std::uint16_t kManySlots = 0xFFFF;
+    /// Empty slots for aCount operands in aPool, with the count before them when it is large.
+    static Expr** newSlotArray(MemPool* aPool, std::uint32_t aCount);
 
 protected:
     /// Copies are made only by NodeFactory::cloneShallow.
@@ -136,6 +149,10 @@ protected:
     bool bit(Bits aBit) const { return (fBits & aBit) != 0; }
     /// The context's number for a place that makes nodes (Ctx::originId).
     static std::uint32_t originIdIn(Cfg* aCfg, std::source_location aOrigin);
+    static std::uint16_t shortCount(std::uint32_t aCount) {
+        return static_cast<std::uint16_t>(aCount < kManySlots ? aCount : kManySlots);
+    }
+    std::uint32_t findSlotInParent() const;
     void setBit(Bits aBit, bool aOn) {
         fBits = static_cast<std::uint16_t>(aOn ? fBits | aBit : fBits & ~aBit);
     }
@@ -152,11 +169,11 @@ private:
     std::uint32_t fFlags = 0;
     std::uint32_t fListIndex = kNotListed;
     std::uint32_t fSequenceId = 0;
-    std::uint32_t fSlotInParent = 0;
     MathModes fModes;
+    std::uint16_t fSlotInParent = 0;
     // What a walk reads comes last, next to the slots that follow the node.
     std::uint16_t fBits = 0;
-    std::uint32_t fNumSlots;
+    std::uint16_t fNumSlots;
     NodeClass const* fClass;
     Expr** fSlots;
 };

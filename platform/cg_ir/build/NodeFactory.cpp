@@ -109,10 +109,14 @@ Node* NodeFactory::make(NodeClass const* aClass, std::uint32_t aNumSlots, std::u
     MemPool* pool = fCtx->pool();
     // The slots follow the node in one block.
     std::size_t slotsAt = (maker.fSize + alignof(Expr*) - 1) & ~(alignof(Expr*) - 1);
-    char* block =
-        static_cast<char*>(pool->allocate(slotsAt + sizeof(Expr*) * aNumSlots, maker.fAlign));
-    auto** slots = reinterpret_cast<Expr**>(block + slotsAt);
-    clearSlots(slots, aNumSlots);
+    bool inlineSlots = aNumSlots < Node::kManySlots;
+    char* block = static_cast<char*>(
+        pool->allocate(slotsAt + (inlineSlots ? sizeof(Expr*) * aNumSlots : 0), maker.fAlign));
+    Expr** slots = reinterpret_cast<Expr**>(block + slotsAt);
+    if (inlineSlots)
+        clearSlots(slots, aNumSlots);
+    else
+        slots = Node::newSlotArray(pool, aNumSlots);
     Node* node =
         maker.fConstruct(block, aClass, fCfg, aNumSlots != 0 ? slots : nullptr, aNumSlots, aOrigin);
     node->fSequenceId = ctx()->nextSequenceId();
@@ -406,11 +410,15 @@ Node* NodeFactory::cloneShallow(Node const* aNode, Origin aOrigin) {
     MemPool* pool = fCfg->pool();
     std::size_t slotsAt = (maker.fSize + alignof(Expr*) - 1) & ~(alignof(Expr*) - 1);
     std::uint32_t numSlots = aNode->numSlots();
-    char* block =
-        static_cast<char*>(pool->allocate(slotsAt + sizeof(Expr*) * numSlots, maker.fAlign));
+    bool inlineSlots = numSlots < Node::kManySlots;
+    char* block = static_cast<char*>(
+        pool->allocate(slotsAt + (inlineSlots ? sizeof(Expr*) * numSlots : 0), maker.fAlign));
     Node* copy = maker.fCopy(block, aNode);
     auto** slots = reinterpret_cast<Expr**>(block + slotsAt);
-    for (std::uint32_t i = 0; i < numSlots; ++i) slots[i] = nullptr;
+    if (inlineSlots)
+        clearSlots(slots, numSlots);
+    else
+        slots = Node::newSlotArray(pool, numSlots);
     copy->fSlots = numSlots != 0 ? slots : nullptr;
     copy->fParent = nullptr;
     copy->fSlotInParent = 0;

@@ -126,7 +126,7 @@ void Cfg::adoptSubtree(Node* aRoot) {
             node->fListIndex = Node::kNotListed;
         }
         if (node->fListIndex == Node::kNotListed) listNode(node);
-        for (std::uint32_t i = 0; i < node->fNumSlots; ++i)
+        for (std::uint32_t i = 0; i < node->numSlots(); ++i)
             if (node->fSlots[i] != nullptr) stack.push_back(node->fSlots[i]);
     }
 }
@@ -140,7 +140,7 @@ void Cfg::dropSubtree(Node* aRoot) {
         fNodes[node->fListIndex] = nullptr;
         node->fListIndex = Node::kNotListed;
         ++fHoles;
-        for (std::uint32_t i = 0; i < node->fNumSlots; ++i)
+        for (std::uint32_t i = 0; i < node->numSlots(); ++i)
             if (node->fSlots[i] != nullptr) stack.push_back(node->fSlots[i]);
     }
 }
