@@ -54,9 +54,14 @@ MemPool::~MemPool() {
 
 void* MemPool::allocateSlow(std::size_t aBytes, std::size_t aAlign) {
     std::size_t need = aBytes + aAlign;
-    // Chunks grow with the pool, so that a large arena needs few of them.
+    // Chunks grow with the pool, an eighth of it at a time: a large arena needs few of them, and
+    // the unused end of the last one stays below a ninth of what the pool holds. Whole huge pages
+    // from the first chunk that can have one.
     std::size_t bytes = fChunkBytes;
-    if (fBytesReserved / 4 > bytes) bytes = std::bit_ceil(fBytesReserved / 4);
+    if (fBytesReserved / 8 > bytes) {
+        std::size_t granule = fBytesReserved / 8 >= kHugePageBytes ? kHugePageBytes : fChunkBytes;
+        bytes = (fBytesReserved / 8 + granule - 1) / granule * granule;
+    }
     if (need > bytes / 2) {
         // A large block gets a chunk of its own and leaves the current chunk open.
         char* chunk = newChunk(need);
