@@ -94,23 +94,9 @@ EffectsMemento Node::effectsMemento() const {
     while (!stack.empty()) {
         Node const* node = stack.back();
         stack.pop_back();
-        switch (node->op()) {
-        case Op::ASSIGN_EXPR:
-        case Op::COLON_EQUAL_EXPR:
-        case Op::ADD_ASSIGN_EXPR:
-        case Op::MINUS_ASSIGN_EXPR:
-        case Op::MULTIPLY_ASSIGN_EXPR:
-        case Op::DIVIDE_ASSIGN_EXPR:
-        case Op::MODULO_ASSIGN_EXPR:
-        case Op::BITWISE_AND_ASSIGN_EXPR:
-        case Op::BITWISE_XOR_ASSIGN_EXPR:
-        case Op::BITWISE_OR_ASSIGN_EXPR:
-        case Op::PRE_INCREMENT_EXPR:
-        case Op::POST_INCREMENT_EXPR:
-        case Op::PRE_DECREMENT_EXPR:
-        case Op::POST_DECREMENT_EXPR:
+        if (isAssignmentKind(node->kind()) || isIncrementOrDecrementKind(node->kind()))
             effects.fWrites = true;
-            break;
+        switch (node->op()) {
         case Op::CALL_EXPR:
         case Op::MULTI_OUTPUT_CALL_EXPR: {
             Fcn const* callee = static_cast<AbstractCallExpr const*>(node)->calleeFcnOrNull();

@@ -137,6 +137,29 @@ NodeClass const* chartNodeClass(std::uint32_t aKind, bool aIsExpr) {
     return &sClasses.fClasses[(aKind - 4000U) * 2 + (aIsExpr ? 1 : 0)];
 }
 
+bool isAssignmentKind(std::uint32_t aKind) {
+    switch (static_cast<Op>(aKind)) {
+    case Op::ASSIGN_EXPR:
+    case Op::COLON_EQUAL_EXPR:
+    case Op::ADD_ASSIGN_EXPR:
+    case Op::MINUS_ASSIGN_EXPR:
+    case Op::MULTIPLY_ASSIGN_EXPR:
+    case Op::DIVIDE_ASSIGN_EXPR:
+    case Op::MODULO_ASSIGN_EXPR:
+    case Op::BITWISE_AND_ASSIGN_EXPR:
+    case Op::BITWISE_XOR_ASSIGN_EXPR:
+    case Op::BITWISE_OR_ASSIGN_EXPR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIncrementOrDecrementKind(std::uint32_t aKind) {
+    return aKind >= static_cast<std::uint32_t>(Op::PRE_INCREMENT_EXPR) &&
+           aKind <= static_cast<std::uint32_t>(Op::POST_DECREMENT_EXPR);
+}
+
 NodeClassId baseOf(NodeClassId aClass) {
     auto index = static_cast<int>(aClass);
     return index < kNumNodeClasses ? kBase[index] : NodeClassId::Node;

@@ -57,6 +57,11 @@ struct NodeClass {
 NodeClass const* irNodeClass(std::uint32_t aKind);
 /// The record of a chart kind of 4000 to 4151 made as an expression or as a statement.
 NodeClass const* chartNodeClass(std::uint32_t aKind, bool aIsExpr);
+/// Plain, colon-equal and compound assignments: each writes through its operand 0.
+bool isAssignmentKind(std::uint32_t aKind);
+/// Increments and decrements, prefix and postfix: each writes through its one operand.
+bool isIncrementOrDecrementKind(std::uint32_t aKind);
+
 /// The chart-language test: the kind lies in 4000 to 4151.
 inline bool isChartKind(std::uint32_t aKind) { return aKind - 4000U < 152U; }
 

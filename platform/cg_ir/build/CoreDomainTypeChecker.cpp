@@ -125,6 +125,9 @@ Type* CoreDomainTypeChecker::expectedType(Expr* aExpr) {
     auto operand = [aExpr](std::uint32_t aIndex) {
         return aIndex < aExpr->numSlots() ? aExpr->slot(aIndex) : nullptr;
     };
+    // What writes through its operand 0 has the type of what it writes.
+    if (isAssignmentKind(aExpr->kind()) || isIncrementOrDecrementKind(aExpr->kind()))
+        return rules.pointee(typeOf(operand(0)));
     switch (aExpr->op()) {
     case Op::VAR_EXPR: {
         Var* var = static_cast<VarExpr*>(aExpr)->var();
@@ -185,21 +188,6 @@ Type* CoreDomainTypeChecker::expectedType(Expr* aExpr) {
     case Op::AND_REDUCE_EXPR:
     case Op::XOR_REDUCE_EXPR:
         return types.boolType();
-    case Op::ASSIGN_EXPR:
-    case Op::COLON_EQUAL_EXPR:
-    case Op::ADD_ASSIGN_EXPR:
-    case Op::MINUS_ASSIGN_EXPR:
-    case Op::MULTIPLY_ASSIGN_EXPR:
-    case Op::DIVIDE_ASSIGN_EXPR:
-    case Op::MODULO_ASSIGN_EXPR:
-    case Op::BITWISE_AND_ASSIGN_EXPR:
-    case Op::BITWISE_XOR_ASSIGN_EXPR:
-    case Op::BITWISE_OR_ASSIGN_EXPR:
-    case Op::PRE_INCREMENT_EXPR:
-    case Op::POST_INCREMENT_EXPR:
-    case Op::PRE_DECREMENT_EXPR:
-    case Op::POST_DECREMENT_EXPR:
-        return rules.pointee(typeOf(operand(0)));
     case Op::CONDITIONAL_EXPR: {
         Type* left = typeOf(operand(1));
         Type* right = typeOf(operand(2));

@@ -193,17 +193,9 @@ std::string constantText(Const const* aConst) {
 
 /// The slots of a node that hold addresses, written bare.
 bool isAddressSlot(Node const* aNode, std::uint32_t aSlot) {
+    if (isAssignmentKind(aNode->kind())) return aSlot == 0;
+    if (isIncrementOrDecrementKind(aNode->kind())) return true;
     switch (aNode->op()) {
-    case Op::ASSIGN_EXPR:
-    case Op::COLON_EQUAL_EXPR:
-    case Op::ADD_ASSIGN_EXPR:
-    case Op::MINUS_ASSIGN_EXPR:
-    case Op::MULTIPLY_ASSIGN_EXPR:
-    case Op::DIVIDE_ASSIGN_EXPR:
-    case Op::MODULO_ASSIGN_EXPR:
-    case Op::BITWISE_AND_ASSIGN_EXPR:
-    case Op::BITWISE_XOR_ASSIGN_EXPR:
-    case Op::BITWISE_OR_ASSIGN_EXPR:
     case Op::MEMBER_REF_EXPR:
     case Op::MATRIX_REF_EXPR:
     case Op::MATRIX_DIMS_REF_EXPR:
@@ -212,11 +204,6 @@ bool isAddressSlot(Node const* aNode, std::uint32_t aSlot) {
     case Op::FOR_ENTRY_STMT:
     case Op::PARALLEL_FOR_ENTRY_STMT:
         return aSlot == 0;
-    case Op::PRE_INCREMENT_EXPR:
-    case Op::POST_INCREMENT_EXPR:
-    case Op::PRE_DECREMENT_EXPR:
-    case Op::POST_DECREMENT_EXPR:
-        return true;
     case Op::MULTI_OUTPUT_CALL_EXPR:
         return static_cast<MultiOutputCallExpr const*>(aNode)->isOutputIndex(aSlot);
     default:
