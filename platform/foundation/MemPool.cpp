@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
@@ -55,13 +56,12 @@ MemPool::~MemPool() {
 void* MemPool::allocateSlow(std::size_t aBytes, std::size_t aAlign) {
     std::size_t need = aBytes + aAlign;
     // Chunks grow with the pool, an eighth of it at a time: a large arena needs few of them, and
-    // the unused end of the last one stays below a ninth of what the pool holds. Whole huge pages
-    // from the first chunk that can have one.
+    // the unused end of the last one stays below a ninth of what the pool holds. Once the pool
+    // holds a few huge pages, every chunk is whole huge pages.
     std::size_t bytes = fChunkBytes;
-    if (fBytesReserved / 8 > bytes) {
-        std::size_t granule = fBytesReserved / 8 >= kHugePageBytes ? kHugePageBytes : fChunkBytes;
-        bytes = (fBytesReserved / 8 + granule - 1) / granule * granule;
-    }
+    std::size_t granule = fBytesReserved >= 2 * kHugePageBytes ? kHugePageBytes : fChunkBytes;
+    if (fBytesReserved / 8 > bytes || granule == kHugePageBytes)
+        bytes = (std::max(fBytesReserved / 8, bytes) + granule - 1) / granule * granule;
     if (need > bytes / 2) {
         // A large block gets a chunk of its own and leaves the current chunk open.
         char* chunk = newChunk(need);
