@@ -1,6 +1,7 @@
 #include "support/IrReader.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/NodeClass.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
@@ -137,28 +138,16 @@ Operator const* find(Operator const (&aTable)[N], std::string_view aText) {
 
 /// The operands that the printer writes as bare addresses.
 bool isAddressOperand(Op aOp, std::uint32_t aSlot) {
+    auto kind = static_cast<std::uint32_t>(aOp);
+    if (CG::isAssignmentKind(kind)) return aSlot == 0;
+    if (CG::isIncrementOrDecrementKind(kind)) return true;
     switch (aOp) {
-    case Op::ASSIGN_EXPR:
-    case Op::COLON_EQUAL_EXPR:
-    case Op::ADD_ASSIGN_EXPR:
-    case Op::MINUS_ASSIGN_EXPR:
-    case Op::MULTIPLY_ASSIGN_EXPR:
-    case Op::DIVIDE_ASSIGN_EXPR:
-    case Op::MODULO_ASSIGN_EXPR:
-    case Op::BITWISE_AND_ASSIGN_EXPR:
-    case Op::BITWISE_XOR_ASSIGN_EXPR:
-    case Op::BITWISE_OR_ASSIGN_EXPR:
     case Op::MEMBER_REF_EXPR:
     case Op::MATRIX_REF_EXPR:
     case Op::MATRIX_DIMS_REF_EXPR:
     case Op::MATRIX_RESHAPE_REF_EXPR:
     case Op::MATRIX_STATIC_EXPAND_REF_EXPR:
         return aSlot == 0;
-    case Op::PRE_INCREMENT_EXPR:
-    case Op::POST_INCREMENT_EXPR:
-    case Op::PRE_DECREMENT_EXPR:
-    case Op::POST_DECREMENT_EXPR:
-        return true;
     default:
         return false;
     }
