@@ -38,10 +38,16 @@ struct BareTree {
     }
     BareNode* read() { return node(1103, node(1144)); }
 
-    /// One statement of the shape v = (a + b) + (c + d): fourteen nodes.
+    /// One statement of the shape v = (a + b) + (c + d): fourteen nodes, made leaf by leaf from
+    /// left to right as in the IR's benchmarks.
     void addStatement() {
-        BareNode* sum = node(1054, node(1054, read(), read()), node(1054, read(), read()));
-        fStatements.push_back(node(1018, node(1055, node(1144), sum)));
+        BareNode* target = node(1144);
+        BareNode* left = read();
+        left = node(1054, left, read());
+        BareNode* right = read();
+        right = node(1054, right, read());
+        BareNode* sum = node(1054, left, right);
+        fStatements.push_back(node(1018, node(1055, target, sum)));
     }
 };
 

@@ -1,5 +1,5 @@
 // The IR's own costs on one long function of statements v = (a + b) + (c + d), fourteen nodes
-// each, as the facade builds them:
+// each, as the facade builds them from left to right:
 //
 //     ExprStmt(Assign(VarExpr v, Add(Add(Deref(VarExpr a), Deref(VarExpr b)),
 //                                    Add(Deref(VarExpr c), Deref(VarExpr d)))))
@@ -47,8 +47,14 @@ struct LongFunction {
         fFcn = builder.create();
         CG::CoreConstructionFacade f(fFcn, nullptr);
         while (fNodes < aMinNodes) {
-            f.appendExprS(f.assignE(
-                v, f.addE(f.addE(f.derefE(a), f.derefE(b)), f.addE(f.derefE(c), f.derefE(d)))));
+            // Leaf by leaf from left to right, as a reader of the statement's text makes them;
+            // nested calls would leave the order, and so the layout, to the compiler.
+            CG::Expr* target = f.varE(v);
+            CG::Expr* left = f.derefE(a);
+            left = f.addE(left, f.derefE(b));
+            CG::Expr* right = f.derefE(c);
+            right = f.addE(right, f.derefE(d));
+            f.appendExprS(f.assignE(target, f.addE(left, right)));
             fNodes += kNodesPerStatement;
         }
     }
