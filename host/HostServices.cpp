@@ -1,6 +1,8 @@
 #include "host/HostServices.hpp"
 
 #include "cg_ir/base/Node.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "foundation/Utf.hpp"
 
 #include <algorithm>
@@ -25,17 +27,17 @@ std::string argumentText(resource_core::BaseMsgID::Argument const& aArgument) {
 } // namespace
 
 void CollectingErrorManager::logError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) {
-    fDiagnostics.push_back({Severity::Error, aMessage, placeOf(aNode)});
+    fDiagnostics.push_back({Severity::Error, aMessage, placeOf(aNode), aNode});
 }
 
 void CollectingErrorManager::reportError(CG::Node* aNode,
                                          resource_core::BaseMsgID const& aMessage) {
-    fDiagnostics.push_back({Severity::Error, aMessage, placeOf(aNode)});
+    fDiagnostics.push_back({Severity::Error, aMessage, placeOf(aNode), aNode});
 }
 
 void CollectingErrorManager::reportWarning(CG::Node* aNode,
                                            resource_core::BaseMsgID const& aMessage) {
-    fDiagnostics.push_back({Severity::Warning, aMessage, placeOf(aNode)});
+    fDiagnostics.push_back({Severity::Warning, aMessage, placeOf(aNode), aNode});
 }
 
 void CollectingErrorManager::reportError(QV::ir::Object const&,
@@ -50,6 +52,19 @@ void CollectingErrorManager::reportWarning(QV::ir::Object const&,
 
 void CollectingErrorManager::reportError(resource_core::BaseMsgID const& aMessage) {
     fDiagnostics.push_back({Severity::Error, aMessage, {}});
+}
+
+std::u16string CollectingErrorManager::getVarName(CG::Var* aVar) {
+    if (aVar == nullptr || aVar->name() == nullptr) return {};
+    return foundation::utf8ToUtf16(aVar->name());
+}
+
+std::int32_t HostLoweringService::inportMismatchValue14(CG::Expr* aActual) const {
+    return aActual != nullptr ? static_cast<std::int32_t>(aActual->kind()) : 0;
+}
+
+std::uint64_t HostLoweringService::inportMismatchValue15(CG::Expr* aActual) const {
+    return aActual != nullptr ? aActual->sequenceId() : 0;
 }
 
 bool CollectingErrorManager::hasErrors() const {

@@ -27,6 +27,8 @@ struct Diagnostic {
     resource_core::BaseMsgID fMessage;
     /// Where: "node <class name> #<sequence>", "object <id>", or empty for the whole run.
     std::string fPlace;
+    /// The node blamed, when there is one.
+    CG::Node* fNode = nullptr;
 };
 
 /// Keeps every diagnostic in order of reporting and prints them one per line.
@@ -40,6 +42,8 @@ public:
     void reportWarning(QV::ir::Object const& aObject,
                        resource_core::BaseMsgID const& aMessage) override;
     void reportError(resource_core::BaseMsgID const& aMessage) override;
+    /// The variable's own name.
+    std::u16string getVarName(CG::Var* aVar) override;
 
     std::vector<Diagnostic> const& diagnostics() const { return fDiagnostics; }
     bool hasErrors() const;
@@ -69,6 +73,10 @@ class HostLoweringService : public QV::LoweringService {
 public:
     bool needsFallback(QV::cdr::CtxCoder const*) const override { return fNeedsFallback; }
     void setNeedsFallback(bool aNeeds) { fNeedsFallback = aNeeds; }
+    /// The kind of the argument's node.
+    std::int32_t inportMismatchValue14(CG::Expr* aActual) const override;
+    /// The argument's place in its graph, as the node's sequence number.
+    std::uint64_t inportMismatchValue15(CG::Expr* aActual) const override;
 
 private:
     bool fNeedsFallback = false;

@@ -29,12 +29,45 @@ VarInfo const* CtxCoder::getVarInfo(CG::Var const* aVar) const {
 
 void CtxCoder::registerVar(CG::Var* aVar, int aRole) const {
     CG_ASSERT(aVar != nullptr);
-    fVarInfos.insert_or_assign(aVar, VarInfo(aRole));
+    VarInfo const* known = getVarInfo(aVar);
+    VarInfoSettings settings = known != nullptr ? known->settings() : VarInfoSettings{};
+    settings.fVarType = aRole;
+    fVarInfos.insert_or_assign(aVar, VarInfo(std::move(settings)));
 }
+
+void CtxCoder::setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings) {
+    CG_ASSERT(aVar != nullptr);
+    fVarInfos.insert_or_assign(aVar, VarInfo(std::move(aSettings)));
+}
+
+bool CtxCoder::isCustomCodeFcn(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fIsCustomCodeFcn;
+}
+
+bool CtxCoder::fcnFlag53(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fFlag53;
+}
+
+bool CtxCoder::fcnFlag58(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fFlag58;
+}
+
+bool CtxCoder::fcnFlag52(CG::Var const* aVar) const {
+    VarInfo const* info = getVarInfo(aVar);
+    return info != nullptr && info->settings().fFlag52;
+}
+
+CG::Type* VarInfo::getBehaviorType(CG::Ctx*) const { return fSettings.fBehaviorType; }
 
 void CtxCoder::registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const {
     CG_ASSERT(aFcn != nullptr);
-    fFcnInfos.insert_or_assign(aFcn, FcnInfo({aKind, true}));
+    FcnInfo const* known = getFcnInfo(aFcn);
+    FcnInfoSettings settings = known != nullptr ? known->settings() : FcnInfoSettings{};
+    settings.fType = aKind;
+    fFcnInfos.insert_or_assign(aFcn, FcnInfo(settings));
 }
 
 void CtxCoder::storeMemento(std::unique_ptr<xform::Memento> aMemento) const {

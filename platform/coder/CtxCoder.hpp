@@ -4,17 +4,20 @@
 // through which transforms hand results on (roles of variables, kinds of functions, mementos).
 
 #include "cg_ir/symbol/Fcn.hpp"
+#include "chart/Model.hpp"
 #include "coder/Memento.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 
 namespace CG {
 class Ctx;
 class Fcn;
 class Scope;
+class Type;
 class Var;
 } // namespace CG
 
@@ -56,6 +59,15 @@ struct CodingSettings {
 struct FcnInfoSettings {
     CdrFcnTypeEnum fType = 0;
     bool fEligibleForTransforms = true;
+    /// A function of the block diagram that the chart calls.
+    bool fIsDaskernFcn = false;
+    /// The chart-model object of the function.
+    std::uint32_t fObjectId = 0;
+    bool fIsCustomCodeFcn = false;
+    /// The custom-code service types the parameters.
+    bool fFlag53 = false;
+    /// A call is never expanded element-wise over matrix arguments.
+    bool fFlag58 = false;
 };
 
 /// What the chart coder knows of one function.
@@ -64,19 +76,40 @@ public:
     explicit FcnInfo(FcnInfoSettings aSettings) : fSettings(aSettings) {}
     CdrFcnTypeEnum getType() const { return fSettings.fType; }
     bool isEligibleForTransforms() const { return fSettings.fEligibleForTransforms; }
+    bool isDaskernFcn() const { return fSettings.fIsDaskernFcn; }
+    std::uint32_t getObjectId() const { return fSettings.fObjectId; }
+    FcnInfoSettings const& settings() const { return fSettings; }
 
 private:
     FcnInfoSettings fSettings;
 };
 
-/// What the chart coder knows of one variable: its role.
+struct VarInfoSettings {
+    /// The role.
+    int fVarType = 0;
+    /// The chart symbol that the variable stands for; empty for none.
+    ir::Symbol fObject{};
+    /// The chart message that the variable carries; empty for none.
+    ir::Message fMessage{};
+    /// The type through which a weakly typed variable is read and written; null for none.
+    CG::Type* fBehaviorType = nullptr;
+    /// An unknown leading dimension of the variable matches any size.
+    bool fFlag52 = false;
+};
+
+/// What the chart coder knows of one variable: its role and the chart objects behind it.
 class VarInfo {
 public:
-    explicit VarInfo(int aVarType) : fVarType(aVarType) {}
-    int getVarType() const { return fVarType; }
+    explicit VarInfo(VarInfoSettings aSettings) : fSettings(std::move(aSettings)) {}
+    int getVarType() const { return fSettings.fVarType; }
+    ir::Symbol getObject() const { return fSettings.fObject; }
+    ir::Message getMessage() const { return fSettings.fMessage; }
+    /// The behaviour type in the context; one type per variable here, whatever the context.
+    CG::Type* getBehaviorType(CG::Ctx* aCtx) const;
+    VarInfoSettings const& settings() const { return fSettings; }
 
 private:
-    int fVarType;
+    VarInfoSettings fSettings;
 };
 
 class CtxCoder {
@@ -123,8 +156,15 @@ public:
     VarInfo const* getVarInfo(CG::Var const* aVar) const;
     /// Gives a variable the role (its VarInfo's getVarType), replacing an earlier one.
     void registerVar(CG::Var* aVar, int aRole) const;
+    void setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings);
     /// Gives a function a kind (its FcnInfo's getType), replacing an earlier one.
     void registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const;
+
+    // Properties of functions and variables; false for those without information.
+    bool isCustomCodeFcn(CG::Fcn const* aFcn) const;
+    bool fcnFlag53(CG::Fcn const* aFcn) const;
+    bool fcnFlag58(CG::Fcn const* aFcn) const;
+    bool fcnFlag52(CG::Var const* aVar) const;
 
     /// Keeps the memento under its class, replacing an earlier one of that class.
     void storeMemento(std::unique_ptr<xform::Memento> aMemento) const;

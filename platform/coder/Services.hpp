@@ -4,11 +4,14 @@
 
 #include "foundation/BaseMsgID.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace CG {
+class Expr;
 class Node;
 class Service;
+class Var;
 } // namespace CG
 
 namespace QV {
@@ -44,12 +47,16 @@ public:
                                resource_core::BaseMsgID const& aMessage) = 0;
     /// A problem of the run with no place of its own.
     virtual void reportError(resource_core::BaseMsgID const& aMessage) = 0;
+    /// The name under which the user knows a variable, for messages.
+    virtual std::u16string getVarName(CG::Var* aVar) = 0;
 };
 
 /// Options of the caller, each a yes or no whose meaning is the caller's.
 struct TransformOptionSettings {
     bool fOption3 = false;
     bool fOption9 = false;
+    /// Record calls from a chart into block-diagram functions whose argument types differ.
+    bool fOption15 = false;
 };
 
 class TransformOptions {
@@ -57,6 +64,7 @@ public:
     explicit TransformOptions(TransformOptionSettings aSettings = {}) : fSettings(aSettings) {}
     bool option3() const { return fSettings.fOption3; }
     bool option9() const { return fSettings.fOption9; }
+    bool option15() const { return fSettings.fOption15; }
 
 private:
     TransformOptionSettings fSettings;
@@ -68,6 +76,9 @@ public:
     virtual ~LoweringService() = default;
     /// Whether this compilation is to be abandoned for the fallback path.
     virtual bool needsFallback(cdr::CtxCoder const* aCoder) const = 0;
+    /// The caller's two notes on an argument whose type differs from its block-diagram inport.
+    virtual std::int32_t inportMismatchValue14(CG::Expr* aActual) const = 0;
+    virtual std::uint64_t inportMismatchValue15(CG::Expr* aActual) const = 0;
 };
 
 class Services {

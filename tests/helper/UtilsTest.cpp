@@ -51,8 +51,8 @@ TEST(Utils, KindSetsAndStateRoles) {
     CG::TypeFactory types(&ctx);
     CG::Var scalar(&ctx, "x", types.sint32Type());
     CG::Var pointer(&ctx, "p", types.pointerType(types.sint32Type()));
-    QV::cdr::VarInfo state(6);
-    QV::cdr::VarInfo local(7);
+    QV::cdr::VarInfo state({.fVarType = 6});
+    QV::cdr::VarInfo local({.fVarType = 7});
     EXPECT_TRUE(QV::xform::isStateVar(&scalar, &state));
     EXPECT_FALSE(QV::xform::isStateVar(&scalar, &local));
     EXPECT_FALSE(QV::xform::isStateVar(&scalar, nullptr));

@@ -10,7 +10,10 @@
 namespace CG {
 
 Ctx::Ctx(TargetWordLengths aTarget)
-    : fTarget(aTarget), fTypes(std::make_unique<TypeTable>(this)),
+    : fTarget(aTarget),
+      fWordLengths(boost::make_shared<HWIntegerWordLengths>(
+          aTarget.fChar, aTarget.fShort, aTarget.fInt, aTarget.fLong, aTarget.fLongLong)),
+      fTypes(std::make_unique<TypeTable>(this)),
       fDefaultChecker(std::make_unique<CoreDomainTypeChecker>(this)) {
     fTags.registerCategory(TagSourceLocation::category(), {nullptr, BehaviorOnDerivedFrom::Copy});
     fGlobalScope = fPool.make<Scope>(this, cgString("global"), nullptr);

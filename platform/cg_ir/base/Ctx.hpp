@@ -3,7 +3,11 @@
 // interned strings and types, the tags and the target's word lengths.
 
 #include "cg_ir/base/Tag.hpp"
+#include "fixpt/HWIntegerWordLengths.hpp"
 #include "foundation/MemPool.hpp"
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <array>
 #include <bit>
@@ -31,6 +35,8 @@ struct TargetWordLengths {
     int fLong = 64;
     int fLongLong = 64;
     int fPointer = 64;
+    /// The target's right shift of a signed value copies the sign bit.
+    bool fShiftRightIsArithmetic = true;
 };
 
 /// Whether the generated code is prepared for formal verification.
@@ -56,6 +62,11 @@ public:
     char const* cgString(std::string_view aText);
 
     TargetWordLengths const& target() const { return fTarget; }
+    /// The target's integer word lengths, as the fixed-point rules take them.
+    boost::shared_ptr<HWIntegerWordLengths> const& hwIntegerWordLengths() const {
+        return fWordLengths;
+    }
+    bool isShiftRightArithmetic() const { return fTarget.fShiftRightIsArithmetic; }
     TessivAnalysisOptions& tessivAnalysisOptions() { return fTessiv; }
     TessivAnalysisOptions const& tessivAnalysisOptions() const { return fTessiv; }
     TagStore& tags() { return fTags; }
@@ -92,6 +103,7 @@ public:
 private:
     MemPool fPool;
     TargetWordLengths fTarget;
+    boost::shared_ptr<HWIntegerWordLengths> fWordLengths;
     TessivAnalysisOptions fTessiv;
     TagStore fTags;
     std::unordered_set<std::string_view> fStrings;

@@ -95,6 +95,8 @@ public:
 
     Type* type() const { return fType; }
     void setType(Type* aType) { fType = aType; }
+    /// Whether the node has no result type.
+    bool isUntyped() const { return fType == nullptr; }
     MathModes mathModes() const { return fModes; }
     void setMathModes(MathModes aModes) { fModes = aModes; }
     std::uint8_t overflowMode() const { return fModes.fOverflow; }

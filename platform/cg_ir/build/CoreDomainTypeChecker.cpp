@@ -12,6 +12,12 @@ std::unique_ptr<NoTypeChecker> NoTypeChecker::create(Ctx*) {
     return std::make_unique<NoTypeChecker>();
 }
 
+Type* TypeChecker::expectedTypeAssert(Expr* aExpr) {
+    Type* type = expectedType(aExpr);
+    CG_ASSERT(type != nullptr);
+    return type;
+}
+
 Type* NoTypeChecker::expectedType(Expr*) { return nullptr; }
 
 namespace {

@@ -30,7 +30,7 @@ QuasiNumericConst* ConstFactory::finish(QuasiNumericConst* aConst, char const* a
 
 QuasiNumericConst* ConstFactory::valueConst(Type* aType, FXP::DataValue const& aValue,
                                             char const* aText) const {
-    return finish(fCtx->pool()->make<QuasiNumericConst>(fCtx, aType, aValue), aText);
+    return finish(fCtx->pool()->make<NumericConst>(fCtx, aType, aValue), aText);
 }
 
 QuasiNumericConst* ConstFactory::boolConst(bool aValue, char const* aText) const {

@@ -14,6 +14,8 @@ class Type;
 class TypeChecker {
 public:
     virtual ~TypeChecker() = default;
+    /// The expected type, which must exist.
+    virtual Type* expectedTypeAssert(Expr* aExpr);
     /// The type the expression gets from its operands, or null for none.
     virtual Type* expectedType(Expr* aExpr) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/type/Type.hpp"
 #include "fixpt/DataValue.hpp"
 #include "foundation/Assert.hpp"
 
@@ -35,6 +36,16 @@ bool QuasiNumericConst::fitsInDouble() const { return fValue->fitsIn(FXP::DataTy
 
 bool cg_const_is_function(Const const* aConst) {
     return aConst != nullptr && aConst->form() == Const::Form::Function;
+}
+
+} // namespace CG
+
+namespace CG {
+
+bool NumericConst::isa(Symbol const* aSymbol) {
+    if (!QuasiNumericConst::isa(aSymbol)) return false;
+    Type const* type = static_cast<Const const*>(aSymbol)->type();
+    return type != nullptr && type->kind() - 16U <= 7U;
 }
 
 } // namespace CG

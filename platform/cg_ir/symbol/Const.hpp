@@ -71,6 +71,15 @@ private:
     FXP::DataValue* fValue;
 };
 
+/// A constant of a numeric type (kinds 16 to 23). Every quasi-numeric constant is made as one, so
+/// that a constant whose type is settled later can be viewed as numeric without a new object.
+class NumericConst : public QuasiNumericConst {
+public:
+    using QuasiNumericConst::QuasiNumericConst;
+
+    static bool isa(Symbol const* aSymbol);
+};
+
 class StringConst : public Const {
 public:
     StringConst(Ctx* aCtx, Type* aType, char const* aText)

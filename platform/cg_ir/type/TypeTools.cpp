@@ -1,6 +1,7 @@
 #include "cg_ir/type/TypeTools.hpp"
 
 #include "cg_ir/type/Type.hpp"
+#include "foundation/Assert.hpp"
 
 namespace CG::TypeTools {
 
@@ -19,4 +20,27 @@ Type* stripPointerRecursively(Type* aType) {
     return aType;
 }
 
+Type* stripMatrix(Type* aType) { return baseType(aType); }
+
+Type* stripMatrixAndComplex(Type* aType) {
+    Type* element = stripMatrix(aType);
+    return cg_type_is_complex_any(element) ? cg_type_complex_base_any(element) : element;
+}
+
+bool isFloatType(Type const* aType) {
+    return aType != nullptr && (aType->kind() == 16 || aType->kind() == 17);
+}
+
 } // namespace CG::TypeTools
+
+namespace CG {
+
+Type* cg_type_plain_type(Type* aType) { return aType != nullptr ? aType->unqualified() : nullptr; }
+
+bool cg_type_is_complex_any(Type const* aType) { return ComplexType::isa(aType); }
+
+Type* cg_type_complex_base_any(Type* aType) {
+    return assertingCast<ComplexType>(aType->unqualified())->base();
+}
+
+} // namespace CG

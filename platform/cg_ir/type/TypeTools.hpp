@@ -14,6 +14,20 @@ Type* baseType(Type* aType);
 /// pointer, which leads nowhere. Any other type is answered as it is; null stays null.
 Type* stripPointerRecursively(Type* aType);
 
+/// A matrix's element type; any other type as it is. Null stays null.
+Type* stripMatrix(Type* aType);
+/// The element type of a matrix, then the base of a complex type. Null stays null.
+Type* stripMatrixAndComplex(Type* aType);
+/// Double or single.
+bool isFloatType(Type const* aType);
+
 } // namespace TypeTools
+
+/// The type without its qualifiers; null stays null.
+Type* cg_type_plain_type(Type* aType);
+/// A complex type, qualified or not.
+bool cg_type_is_complex_any(Type const* aType);
+/// The base of a complex type, qualified or not; the type must be complex.
+Type* cg_type_complex_base_any(Type* aType);
 
 } // namespace CG
