@@ -283,3 +283,32 @@ TEST_F(Types, AQualifiedAggregateHasTheMembersOfItsDeclaration) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Types, FixedPointTypesAreOneObjectPerScalingAndNamedByIt) {
+    CG::FixptType* binary = types.fixptType(true, 16, -4);
+    CG::FixptType* scaled = types.fixptType(true, 16, 1.5, -4, 0.0, false, nullptr);
+    CG::FixptType* biased = types.fixptType(false, 8, 1.0, 0, -0.5, false, nullptr);
+    EXPECT_EQ(binary, types.fixptType(true, 16, 1.0, -4, 0.0, false, nullptr));
+    EXPECT_EQ(scaled, types.fixptType(true, 16, 1.5, -4, 0.0, true, "label"));
+    EXPECT_NE(binary, scaled);
+    EXPECT_FALSE(binary->equals(scaled));
+    EXPECT_STREQ(binary->createStdName(), "sfix16_En4");
+    EXPECT_STREQ(scaled->createStdName(), "sfix16_En4_S1p5");
+    EXPECT_STREQ(biased->createStdName(), "ufix8_Bn0p5");
+    EXPECT_STREQ(types.fixptType(false, 8, 2)->createStdName(), "ufix8_E2");
+}
+
+TEST_F(Types, OnlyBinaryPointScalingWithoutFractionIsIntegral) {
+    EXPECT_TRUE(types.fixptType(true, 32, 0)->isStandardInteger());
+    EXPECT_TRUE(types.fixptType(true, 12, 2)->isIntegral());
+    EXPECT_FALSE(types.fixptType(true, 12, 0)->isStandardInteger());
+    EXPECT_FALSE(types.fixptType(true, 16, -1)->isIntegral());
+    CG::FixptType* sloped = types.fixptType(true, 16, 1.5, 0, 0.0, false, nullptr);
+    EXPECT_FALSE(sloped->isIntegral());
+    EXPECT_FALSE(sloped->isStandardInteger());
+    EXPECT_EQ(types.fixptType(false, 16, -3)->base(), types.uint16Type());
+}
+
+} // namespace

@@ -93,8 +93,7 @@ QuasiNumericConst* ConstFactory::singleConst(QuasiNumericConst const* aFrom,
 
 QuasiNumericConst* ConstFactory::fixptConst(FixptType* aType, double aValue,
                                             FXP::MathMode const& aMode, char const* aText) const {
-    FXP::DataType type =
-        FXP::DataType::fixptT(aType->isSigned(), aType->wordLength(), aType->exponent());
+    FXP::DataType type = aType->toDataType();
     return valueConst(aType, FXP::DataValue::fromDouble(type, aValue, aMode), aText);
 }
 

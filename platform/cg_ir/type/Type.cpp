@@ -4,8 +4,11 @@
 #include "cg_ir/type/TypeBuilder.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
+#include "fixpt/DataType.hpp"
 
+#include <iomanip>
 #include <set>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -121,7 +124,39 @@ Scope* ExistingTypeBuilder::scope() const { return fType != nullptr ? fType->sco
 
 bool FixptType::isStandardInteger() const {
     int bits = wordLength();
-    return exponent() == 0 && (bits == 8 || bits == 16 || bits == 32 || bits == 64);
+    return exponent() == 0 && hasBinaryPointScaling() &&
+           (bits == 8 || bits == 16 || bits == 32 || bits == 64);
+}
+
+IntegerType* FixptType::base() const { return TypeFactory(ctx()).intType(numBits(), isSigned()); }
+
+char const* FixptType::createStdName() const {
+    return ctx()->cgString(
+        fixptStdName(isSigned(), wordLength(), fExponent, fSlopeAdjustmentFactor, fBias));
+}
+
+FXP::DataType FixptType::toDataType() const {
+    if (hasBinaryPointScaling()) return FXP::DataType::fixptT(isSigned(), wordLength(), fExponent);
+    return FXP::DataType::scaledT(isSigned(), wordLength(), fSlopeAdjustmentFactor, fExponent,
+                                  fBias);
+}
+
+std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aSlope,
+                         double aBias) {
+    std::string name = (aSigned ? "sfix" : "ufix") + std::to_string(aWordLength);
+    if (aExponent < 0) name += "_En" + std::to_string(-aExponent);
+    if (aExponent > 0) name += "_E" + std::to_string(aExponent);
+    // A decimal point becomes 'p' and a minus sign 'n', so that the name stays one word.
+    auto number = [](double aValue) {
+        std::ostringstream text;
+        text << std::setprecision(17) << aValue;
+        std::string out;
+        for (char c : text.str()) out += c == '.' ? 'p' : c == '-' ? 'n' : c;
+        return out;
+    };
+    if (aSlope != 1.0) name += "_S" + number(aSlope);
+    if (aBias != 0.0) name += "_B" + number(aBias);
+    return name;
 }
 
 std::uint64_t MatrixType::dimension(int aIndex) const {

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace FXP {
+class DataType;
+}
+
 namespace CG {
 
 class Ctx;
@@ -178,25 +182,40 @@ public:
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 20U <= 1U; }
 };
 
-/// A scaled integer: value = stored integer * 2^exponent.
+/// A scaled integer: value = slope adjustment factor * 2^exponent * stored integer + bias.
 class FixptType : public QuasiNumericType {
 public:
-    FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent)
+    FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent,
+              double aSlopeAdjustmentFactor = 1.0, double aBias = 0.0)
         : QuasiNumericType(aCtx, TypeKind::Fixpt, BuiltinId::None, aName, aWordLength, aSigned),
-          fExponent(aExponent) {}
+          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias) {}
     int wordLength() const { return numBits(); }
     int exponent() const { return fExponent; }
     int fractionLength() const { return -fExponent; }
-    /// No fraction bits: every value is an integer.
-    bool isIntegral() const { return fExponent >= 0; }
-    /// The fixed-point form of a standard integer: exponent 0 and a width of 8, 16, 32 or 64.
+    double slopeAdjustmentFactor() const { return fSlopeAdjustmentFactor; }
+    double bias() const { return fBias; }
+    /// Scaled by a power of two alone: factor 1 and bias 0.
+    bool hasBinaryPointScaling() const { return fSlopeAdjustmentFactor == 1.0 && fBias == 0.0; }
+    /// Every value is an integer: no fraction bits and binary-point scaling.
+    bool isIntegral() const { return fExponent >= 0 && hasBinaryPointScaling(); }
+    /// The fixed-point form of a standard integer: exponent 0, binary-point scaling and a width
+    /// of 8, 16, 32 or 64.
     bool isStandardInteger() const;
+    /// The integer type of the stored integer: same signedness and word length.
+    IntegerType* base() const;
+    /// The standard name: "sfix16_En4", "ufix8", "sfix32_E2", with "_S" and "_B" parts for a
+    /// factor other than 1 and a bias other than 0; a string of the context.
+    char const* createStdName() const;
+    /// The fixed-point core's form of the type.
+    FXP::DataType toDataType() const;
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Fixpt;
     }
 
 private:
     int fExponent;
+    double fSlopeAdjustmentFactor;
+    double fBias;
 };
 
 class ComplexType : public Type {
@@ -407,6 +426,10 @@ public:
         return aType != nullptr && aType->typeKind() == TypeKind::Error;
     }
 };
+
+/// The standard name of a fixed-point type of that signedness, word length and scaling.
+std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aSlope = 1.0,
+                         double aBias = 0.0);
 
 /// Checked conversion of a type to one of its classes; reports a type of another class.
 template <class T>

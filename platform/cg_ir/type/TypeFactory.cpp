@@ -38,13 +38,6 @@ int standardIndex(int aBits) {
     }
 }
 
-std::string fixptName(bool aSigned, int aWordLength, int aExponent) {
-    std::string name = (aSigned ? "sfix" : "ufix") + std::to_string(aWordLength);
-    if (aExponent < 0) name += "_En" + std::to_string(-aExponent);
-    if (aExponent > 0) name += "_E" + std::to_string(aExponent);
-    return name;
-}
-
 } // namespace
 
 TypeTable::TypeTable(Ctx* aCtx) : fCtx(aCtx) {
@@ -99,12 +92,15 @@ IntegerType* TypeTable::integer(int aBits, bool aSigned) {
     return *slot;
 }
 
-FixptType* TypeTable::fixpt(bool aSigned, int aWordLength, int aExponent) {
+FixptType* TypeTable::fixpt(bool aSigned, int aWordLength, int aExponent, double aSlope,
+                            double aBias) {
     CG_ASSERT(aWordLength > 0);
-    FixptType*& slot = fFixpts[{aSigned, aWordLength, aExponent}];
+    CG_ASSERT(aSlope > 0.0);
+    FixptType*& slot = fFixpts[{aSigned, aWordLength, aExponent, aSlope, aBias}];
     if (slot == nullptr)
-        slot = make<FixptType>(fCtx, fCtx->cgString(fixptName(aSigned, aWordLength, aExponent)),
-                               aSigned, aWordLength, aExponent);
+        slot = make<FixptType>(
+            fCtx, fCtx->cgString(fixptStdName(aSigned, aWordLength, aExponent, aSlope, aBias)),
+            aSigned, aWordLength, aExponent, aSlope, aBias);
     return slot;
 }
 
@@ -174,7 +170,7 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::Fixpt: {
         auto* fixed = static_cast<FixptType*>(base);
         copy = make<FixptType>(fCtx, fixed->name(), fixed->isSigned(), fixed->wordLength(),
-                               fixed->exponent());
+                               fixed->exponent(), fixed->slopeAdjustmentFactor(), fixed->bias());
         break;
     }
     case TypeKind::Boolean:
@@ -275,7 +271,12 @@ IntegerType* TypeFactory::targetIntType() const { return intType(fCtx->target().
 IntegerType* TypeFactory::targetUintType() const { return intType(fCtx->target().fInt, false); }
 
 FixptType* TypeFactory::fixptType(bool aSigned, int aWordLength, int aExponent) const {
-    return table().fixpt(aSigned, aWordLength, aExponent);
+    return table().fixpt(aSigned, aWordLength, aExponent, 1.0, 0.0);
+}
+
+FixptType* TypeFactory::fixptType(bool aSigned, int aWordLength, double aSlopeAdjustmentFactor,
+                                  int aExponent, double aBias, bool, char const*) const {
+    return table().fixpt(aSigned, aWordLength, aExponent, aSlopeAdjustmentFactor, aBias);
 }
 
 FixptType* TypeFactory::fixptFormOf(IntegerType const* aInteger) const {

@@ -55,6 +55,10 @@ public:
     IntegerType* unsignedInt(int aBits) const { return intType(aBits, false); }
 
     FixptType* fixptType(bool aSigned, int aWordLength, int aExponent) const;
+    /// A fixed-point type of any scaling. Types are interned by their value, so the flag and the
+    /// name, a label, are not part of the identity; the type keeps its standard name.
+    FixptType* fixptType(bool aSigned, int aWordLength, double aSlopeAdjustmentFactor,
+                         int aExponent, double aBias, bool aFlag, char const* aName) const;
     /// The fixed-point form of an integer type: same sign and width, exponent 0.
     FixptType* fixptFormOf(IntegerType const* aInteger) const;
 

@@ -20,7 +20,7 @@ public:
 
     Type* plain(TypeKind aKind) const;
     IntegerType* integer(int aBits, bool aSigned);
-    FixptType* fixpt(bool aSigned, int aWordLength, int aExponent);
+    FixptType* fixpt(bool aSigned, int aWordLength, int aExponent, double aSlope, double aBias);
     ComplexType* complex(Type* aBase);
     StaticMatrixType* staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
                                    bool aColumnMajor);
@@ -43,7 +43,7 @@ private:
     std::unordered_map<unsigned, Type*> fPlain;
     IntegerType* fStandardInts[2][4] = {};
     std::map<std::pair<int, bool>, IntegerType*> fInts;
-    std::map<std::tuple<bool, int, int>, FixptType*> fFixpts;
+    std::map<std::tuple<bool, int, int, double, double>, FixptType*> fFixpts;
     std::unordered_map<Type*, ComplexType*> fComplex;
     std::map<std::tuple<Type*, std::vector<std::uint64_t>, bool>, StaticMatrixType*>
         fStaticMatrices;
