@@ -1,5 +1,6 @@
 #include "cg_ir/base/Ctx.hpp"
 
+#include "cg_ir/base/Node.hpp"
 #include "cg_ir/build/TypeChecker.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/SymbolicSize.hpp"
@@ -54,6 +55,18 @@ SymbolicSize* SymbolicSizeFactory::size(std::string_view aName) const {
 void Ctx::setCurrentSourceLocation(SourceLocation const* aLocation) {
     fHasLocation = aLocation != nullptr;
     if (aLocation != nullptr) fLocation = *aLocation;
+}
+
+TagCreatorSourceLocationPropagator::TagCreatorSourceLocationPropagator(Node const* aNode)
+    : fCtx(aNode->ctx()) {
+    SourceLocation const* previous = fCtx->currentSourceLocation();
+    fHadLocation = previous != nullptr;
+    if (previous != nullptr) fPrevious = *previous;
+    fCtx->setCurrentSourceLocation(aNode->getLocation());
+}
+
+TagCreatorSourceLocationPropagator::~TagCreatorSourceLocationPropagator() {
+    fCtx->setCurrentSourceLocation(fHadLocation ? &fPrevious : nullptr);
 }
 
 } // namespace CG

@@ -22,6 +22,7 @@
 
 namespace CG {
 
+class Node;
 class Scope;
 class SymbolicSize;
 class TypeChecker;
@@ -128,6 +129,22 @@ private:
     std::deque<std::source_location> fOrigins{std::source_location{}};
     std::unordered_map<void const*, std::uint32_t> fOriginIds;
     std::array<OriginEntry, kOriginCache> fOriginCache{};
+};
+
+/// While open, the nodes that the context makes carry the source location of the node it was
+/// opened on (none when that node has none); closing restores what held before.
+class TagCreatorSourceLocationPropagator {
+public:
+    explicit TagCreatorSourceLocationPropagator(Node const* aNode);
+    TagCreatorSourceLocationPropagator(TagCreatorSourceLocationPropagator const&) = delete;
+    TagCreatorSourceLocationPropagator&
+    operator=(TagCreatorSourceLocationPropagator const&) = delete;
+    ~TagCreatorSourceLocationPropagator();
+
+private:
+    Ctx* fCtx;
+    bool fHadLocation;
+    SourceLocation fPrevious;
 };
 
 } // namespace CG

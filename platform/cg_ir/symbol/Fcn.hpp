@@ -92,4 +92,13 @@ private:
     FcnFlags::ExternalFcnMajorityModes fMajority = FcnFlags::ExternalFcnMajorityModes::ColumnMajor;
 };
 
+/// The functions that the target language itself provides (FcnKind::Builtin). Functions are all
+/// made as Fcn: this class only answers which of them are builtins.
+class BuiltinFcn : public Fcn {
+public:
+    static bool isa(Symbol const* aSymbol) {
+        return Fcn::isa(aSymbol) && static_cast<Fcn const*>(aSymbol)->fcnKind() == FcnKind::Builtin;
+    }
+};
+
 } // namespace CG
