@@ -575,7 +575,7 @@ private:
     // Declarations.
 
     void declaration() {
-        if (peek().is("fcn") || peek().is("pure")) {
+        if (peek().is("fcn") || peek().is("pure") || peek().is("builtin")) {
             prototype();
             return;
         }
@@ -645,8 +645,10 @@ private:
         return type;
     }
 
-    /// fcn g(int32, double) -> (int32 y); parameters without a name are u1.. and y1...
+    /// fcn g(int32, double) -> (int32 y); parameters without a name are u1.. and y1... "pure"
+    /// makes a function without effects, "builtin" one of the target language.
     void prototype() {
+        bool builtin = accept("builtin");
         bool pure = accept("pure");
         expect("fcn");
         std::string name = identifier("a function name");
@@ -670,6 +672,7 @@ private:
         expect(";");
         CG::Fcn* fcn = builder.create();
         fcn->setPure(pure);
+        if (builtin) fcn->setFcnKind(CG::FcnKind::Builtin);
     }
 
     // Expressions.
