@@ -130,4 +130,7 @@ private:
     std::array<OriginEntry, kOriginCache> fOriginCache{};
 };
 
+/// The width of the target's int, in bits.
+inline int getEmbeddedTargetNominalInteger(Ctx* aCtx) { return aCtx->target().fInt; }
+
 } // namespace CG
