@@ -5,6 +5,7 @@
 
 #include "cg_ir/base/CG_Obj.hpp"
 #include "cg_ir/util_prim/Size64.hpp"
+#include "fixpt/DataTypeProp.hpp"
 
 #include <cstdint>
 #include <string>
@@ -196,7 +197,12 @@ public:
     FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent,
               double aSlopeAdjustmentFactor = 1.0, double aBias = 0.0)
         : QuasiNumericType(aCtx, TypeKind::Fixpt, BuiltinId::None, aName, aWordLength, aSigned),
-          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias) {}
+          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias),
+          fFxpType{.isSigned = aSigned ? 1 : 0,
+                   .wordLength = aWordLength,
+                   .fixedExponent = aExponent,
+                   .slopeAdjustmentFactor = aSlopeAdjustmentFactor,
+                   .bias = aBias} {}
     int wordLength() const { return numBits(); }
     int exponent() const { return fExponent; }
     int fractionLength() const { return -fExponent; }
@@ -216,6 +222,9 @@ public:
     char const* createStdName() const;
     /// The fixed-point core's form of the type.
     FXP::DataType toDataType() const;
+    /// The data-type properties that the fixed-point core's rules take.
+    fxpDataTypeProp const* fxpTypePtr() const { return &fFxpType; }
+    fxpDataTypeProp const& fxpType() const { return fFxpType; }
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Fixpt;
     }
@@ -224,6 +233,7 @@ private:
     int fExponent;
     double fSlopeAdjustmentFactor;
     double fBias;
+    fxpDataTypeProp fFxpType;
 };
 
 class ComplexType : public Type {
@@ -365,7 +375,13 @@ public:
           fInputs(std::move(aInputs)), fOutputs(std::move(aOutputs)) {}
     std::vector<Type*> const& inputs() const { return fInputs; }
     std::vector<Type*> const& outputs() const { return fOutputs; }
+    std::uint32_t numInputs() const { return static_cast<std::uint32_t>(fInputs.size()); }
+    std::uint32_t numOutputs() const { return static_cast<std::uint32_t>(fOutputs.size()); }
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 24U <= 1U; }
+    /// A function type that takes more inputs than it declares (kind 25).
+    static bool IsVariadicT(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::VarargFcn;
+    }
 
 private:
     std::vector<Type*> fInputs;
