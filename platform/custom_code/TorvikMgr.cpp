@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Tag.hpp"
 #include "cg_ir/symbol/Var.hpp"
+#include "cg_ir/transform/MajorityLoweringTools.hpp"
 
 #include <memory>
 
@@ -34,6 +35,11 @@ CG::Type* TorvikMgr::getParamType(CG::Var* aVar) {
     auto const* tag = static_cast<ParamTypeTag const*>(
         CG::GenericTag::getTag(aVar->ctx(), aVar, ParamTypeTag::category()));
     return tag != nullptr && tag->fType != nullptr ? tag->fType : aVar->type();
+}
+
+CG::Type* TorvikMgr::getActualTypeForCustomCodeVar(CG::Type* aDeclared,
+                                                   CG::transform::MajorityLoweringTools& aTools) {
+    return aTools.raiseMajorityType(aDeclared);
 }
 
 } // namespace Torvik

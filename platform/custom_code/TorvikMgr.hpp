@@ -7,6 +7,9 @@
 namespace CG {
 class Type;
 class Var;
+namespace transform {
+class MajorityLoweringTools;
+}
 } // namespace CG
 
 namespace Torvik {
@@ -19,6 +22,10 @@ public:
     /// The actual type of the parameter variable: the one recorded, else the variable's own type;
     /// null for a null variable.
     static CG::Type* getParamType(CG::Var* aVar);
+    /// The type in which custom code really holds a variable declared with aDeclared: custom
+    /// code lays matrices out row-major.
+    static CG::Type* getActualTypeForCustomCodeVar(CG::Type* aDeclared,
+                                                   CG::transform::MajorityLoweringTools& aTools);
 };
 
 } // namespace Torvik

@@ -142,6 +142,21 @@ private:
     std::array<OriginEntry, kOriginCache> fOriginCache{};
 };
 
+/// A scratch pool for the work of one scope of a context, released with the scope.
+class ScopedPool {
+public:
+    explicit ScopedPool(Ctx* aCtx) : fCtx(aCtx) {}
+    ScopedPool(ScopedPool const&) = delete;
+    ScopedPool& operator=(ScopedPool const&) = delete;
+
+    MemPool* pool() { return &fPool; }
+    Ctx* ctx() const { return fCtx; }
+
+private:
+    Ctx* fCtx;
+    MemPool fPool;
+};
+
 /// While open, the nodes that the context makes carry the source location of the node it was
 /// opened on (none when that node has none); closing restores what held before.
 class TagCreatorSourceLocationPropagator {

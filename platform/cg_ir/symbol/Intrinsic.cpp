@@ -98,6 +98,14 @@ LibraryFcn* LibraryFcn::lookup(Ctx* aCtx, AlgorithmIntrinsic aId, Type* aType) {
     return aCtx->intrinsicTable().library(aId, aType);
 }
 
+LibraryFcn* LibraryFcn::lookupConversion(Ctx* aCtx, AlgorithmIntrinsic aId, Type* aFrom,
+                                         Type* aTo) {
+    CG_ASSERT(aId == AlgorithmIntrinsic::REINTERPRET_CAST ||
+              aId == AlgorithmIntrinsic::FLIP_MAJORITY);
+    if (aFrom == nullptr || aTo == nullptr) return nullptr;
+    return aCtx->intrinsicTable().conversion(aId, aFrom, aTo);
+}
+
 Scope* IntrinsicTable::scope() {
     if (fScope == nullptr) fScope = fCtx->globalScope()->createChild("intrinsics");
     return fScope;
@@ -142,6 +150,19 @@ LibraryFcn* IntrinsicTable::library(AlgorithmIntrinsic aId, Type* aType) {
             slot = declare<LibraryFcn>("reinterpret_cast", {types.untypedType()}, {aType});
         slot->setFcnKind(FcnKind::Library);
         slot->setIntrinsicId(static_cast<int>(aId));
+    }
+    return slot;
+}
+
+LibraryFcn* IntrinsicTable::conversion(AlgorithmIntrinsic aId, Type* aFrom, Type* aTo) {
+    LibraryFcn*& slot = fConversions[{static_cast<std::int32_t>(aId), aFrom, aTo}];
+    if (slot == nullptr) {
+        char const* name =
+            aId == AlgorithmIntrinsic::FLIP_MAJORITY ? "flip_majority" : "reinterpret_cast";
+        slot = declare<LibraryFcn>(name, {aFrom}, {aTo});
+        slot->setFcnKind(FcnKind::Library);
+        slot->setIntrinsicId(static_cast<int>(aId));
+        slot->setPure(true);
     }
     return slot;
 }

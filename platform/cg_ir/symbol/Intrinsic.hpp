@@ -63,6 +63,8 @@ enum class AlgorithmIntrinsic : std::int32_t {
     RAND = 55,
     /// The cast that reads the bits of a value as another type.
     REINTERPRET_CAST = 182,
+    /// The copy of a matrix value in the other layout: row-major for column-major and back.
+    FLIP_MAJORITY = 183,
 };
 
 /// An intrinsic function: a prototype of kind FcnKind::Intrinsic whose intrinsicId is its id.
@@ -100,6 +102,9 @@ public:
     /// nothing and answers an integer of aType; REINTERPRET_CAST takes a value of any type and
     /// answers its bits as aType.
     static LibraryFcn* lookup(Ctx* aCtx, AlgorithmIntrinsic aId, Type* aType);
+    /// The conversion aId that takes a value of aFrom and answers aTo: REINTERPRET_CAST or
+    /// FLIP_MAJORITY. Null when either type is null.
+    static LibraryFcn* lookupConversion(Ctx* aCtx, AlgorithmIntrinsic aId, Type* aFrom, Type* aTo);
 
     static bool isa(Symbol const* aSymbol) {
         return Fcn::isa(aSymbol) && static_cast<Fcn const*>(aSymbol)->fcnKind() == FcnKind::Library;
@@ -114,6 +119,7 @@ public:
     IntrinsicFcn* intrinsic(Intrinsic::Id aId, std::vector<Type*> const& aInputs,
                             std::vector<Type*> const& aOutputs, MathModes aModes);
     LibraryFcn* library(AlgorithmIntrinsic aId, Type* aType);
+    LibraryFcn* conversion(AlgorithmIntrinsic aId, Type* aFrom, Type* aTo);
 
 private:
     Scope* scope();
@@ -128,6 +134,7 @@ private:
              IntrinsicFcn*>
         fIntrinsics;
     std::map<std::pair<std::int32_t, Type*>, LibraryFcn*> fLibrary;
+    std::map<std::tuple<std::int32_t, Type*, Type*>, LibraryFcn*> fConversions;
 };
 
 } // namespace CG

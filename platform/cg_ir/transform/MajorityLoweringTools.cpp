@@ -1,6 +1,14 @@
 #include "cg_ir/transform/MajorityLoweringTools.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Tag.hpp"
+#include "cg_ir/build/NodeFactory.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
+#include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTools.hpp"
@@ -75,6 +83,105 @@ Type* MajorityLoweringTools::raise(Type* aType) {
         return copy;
     }
     return (*fRaised)[aType] = raised;
+}
+
+Fcn* MajorityLoweringTools::buildReinterpCastFcn(Type* aFrom, Type* aTo) {
+    return LibraryFcn::lookupConversion(fCtx, AlgorithmIntrinsic::REINTERPRET_CAST, aFrom, aTo);
+}
+
+bool MajorityLoweringTools::isFlipMajorityExpr(Expr const* aExpr) {
+    if (!CallExpr::isa(aExpr)) return false;
+    Fcn* callee = static_cast<CallExpr const*>(aExpr)->calleeFcnOrNull();
+    return LibraryFcn::isa(callee) && static_cast<LibraryFcn*>(callee)->algorithmIntrinsic() ==
+                                          AlgorithmIntrinsic::FLIP_MAJORITY;
+}
+
+namespace {
+
+/// A matrix of more than one dimension: the only values whose layout shows.
+MatrixType* laidOutMatrix(Type* aType) {
+    if (aType == nullptr || !MatrixType::isa(aType->unqualified())) return nullptr;
+    auto* matrix = static_cast<MatrixType*>(aType->unqualified());
+    return matrix->numDimensions() > 1 ? matrix : nullptr;
+}
+
+/// The matrix in the given layout, the same otherwise.
+Type* withLayout(MatrixType* aMatrix, bool aColumnMajor) {
+    MatrixTypeCreation creation =
+        cg_type_matrix_create_start(aMatrix->base(), DynamicMatrixType::isa(aMatrix));
+    cg_type_matrix_create_set_col_maj(creation, aColumnMajor);
+    for (int i = 0; i < aMatrix->numDimensions(); ++i)
+        cg_type_matrix_create_add_symbolic_dimension(creation, aMatrix->dimensionFlag(i),
+                                                     aMatrix->dimensionUpperBoundSymbolicSize(i));
+    return cg_type_matrix_create_end(creation, nullptr, nullptr);
+}
+
+/// A value and the type its user wants it in.
+struct Use {
+    Expr* fValue;
+    Type* fWanted;
+};
+
+void collectUses(Expr* aExpr, std::vector<Use>& aUses) {
+    if (AssignExpr::isa(aExpr)) {
+        auto* assign = static_cast<AssignExpr*>(aExpr);
+        Type* address = assign->lhs() != nullptr ? assign->lhs()->type() : nullptr;
+        if (PointerType::isa(address))
+            aUses.push_back({assign->rhs(), static_cast<PointerType*>(address)->pointee()});
+        return;
+    }
+    if (!AbstractCallExpr::isa(aExpr) || MajorityLoweringTools::isFlipMajorityExpr(aExpr)) return;
+    auto* call = static_cast<AbstractCallExpr*>(aExpr);
+    Fcn* callee = call->calleeFcnOrNull();
+    if (callee == nullptr) return;
+    for (std::uint32_t i = 0; i < call->numInputs() && i < std::uint32_t(callee->numInputs()); ++i)
+        aUses.push_back({call->input(i), callee->inputType(static_cast<int>(i))});
+}
+
+} // namespace
+
+void MajorityLoweringTools::makeMajorityTypeCorrect(Fcn* aFcn, RemoveExistingFlipMajority aRemove,
+                                                    MultiMap<TagSourceLocation*, int>* aFlips) {
+    Cfg* cfg = aFcn->cfg();
+    if (cfg == nullptr) return;
+    Ctx* ctx = aFcn->ctx();
+    std::vector<Expr*> flips;
+    std::vector<Use> uses;
+    for (Stmt* stmt : statements(cfg)) {
+        flips.clear();
+        uses.clear();
+        if (aRemove == RemoveExistingFlipMajority::Remove) {
+            for (CallExpr* call : postOrder<CallExpr>(stmt))
+                if (isFlipMajorityExpr(call)) flips.push_back(call);
+            for (Expr* flip : flips) {
+                Expr* value = static_cast<CallExpr*>(flip)->input(0);
+                flip->replaceWith(value);
+            }
+        }
+        for (Expr* expr : postOrder<Expr>(stmt)) collectUses(expr, uses);
+        for (Use const& use : uses) {
+            MatrixType* have = use.fValue != nullptr ? laidOutMatrix(use.fValue->type()) : nullptr;
+            MatrixType* want = laidOutMatrix(use.fWanted);
+            if (have == nullptr || want == nullptr ||
+                have->isColumnMajor() == want->isColumnMajor())
+                continue;
+            Type* flipped = withLayout(have, want->isColumnMajor());
+            Fcn* flip = LibraryFcn::lookupConversion(ctx, AlgorithmIntrinsic::FLIP_MAJORITY,
+                                                     use.fValue->type(), flipped);
+            NodeFactory factory(use.fValue->cfg(), nullptr);
+            Expr* placeholder = factory.nullExpr(use.fValue->type());
+            use.fValue->replaceWith(placeholder);
+            Expr* input = use.fValue;
+            CallExpr* call = factory.callExpr(flip, std::span<Expr* const>(&input, 1), flipped);
+            placeholder->replaceWith(call);
+            if (aFlips != nullptr) {
+                auto* tag = static_cast<TagSourceLocation*>(
+                    ctx->tags().find(use.fValue, TagSourceLocation::category()));
+                aFlips->emplace(tag, want->isColumnMajor() ? 0 : 1);
+            }
+        }
+    }
+    cfg->makeCompact();
 }
 
 } // namespace CG::transform
