@@ -42,10 +42,10 @@ void appendPair(std::vector<IntegerCase>& aCases) {
     L const a{};
     R const b{};
     std::vector<std::pair<char const*, std::string>> const results = {
-        {"a + b", irName<decltype(a + b)>()},  {"a - b", irName<decltype(a - b)>()},
-        {"a * b", irName<decltype(a * b)>()},  {"a / b", irName<decltype(a / b)>()},
-        {"a % b", irName<decltype(a % b)>()},  {"a & b", irName<decltype(a & b)>()},
-        {"a | b", irName<decltype(a | b)>()},  {"a ^ b", irName<decltype(a ^ b)>()},
+        {"a + b", irName<decltype(a + b)>()},   {"a - b", irName<decltype(a - b)>()},
+        {"a * b", irName<decltype(a * b)>()},   {"a / b", irName<decltype(a / b)>()},
+        {"a % b", irName<decltype(a % b)>()},   {"a & b", irName<decltype(a & b)>()},
+        {"a | b", irName<decltype(a | b)>()},   {"a ^ b", irName<decltype(a ^ b)>()},
         {"a << b", irName<decltype(a << b)>()}, {"a >>a b", irName<decltype(a >> b)>()},
     };
     for (auto const& [expr, expected] : results) aCases.push_back({decls, expr, expected});
@@ -117,8 +117,14 @@ TEST(OperatorRules, PointerArithmeticTakesOnlyIntegerOffsets) {
         {decls, "i + p", "int32*", {}},
         {decls, "p - i", "int32*", {}},
         {decls, "i - p", "error", {{"RHSOfMinusIsAPointer", "p"}}},
-        {decls, "p * 2", "error", {{"PointerArithmeticWithAMultiplyOperationIsNotSupported", "p * 2"}}},
-        {decls, "p / i", "error", {{"PointerArithmeticWithADivisionOperationIsNotSupported", "p / i"}}},
+        {decls,
+         "p * 2",
+         "error",
+         {{"PointerArithmeticWithAMultiplyOperationIsNotSupported", "p * 2"}}},
+        {decls,
+         "p / i",
+         "error",
+         {{"PointerArithmeticWithADivisionOperationIsNotSupported", "p / i"}}},
         {decls, "p + d", "error", {{"ArithmeticCombiningPointerAndNonInteger", "d"}}},
         {decls, "p - p", "error", {{"ArithmeticCombiningPointerAndNonInteger", "p"}}},
     });
@@ -139,8 +145,7 @@ TEST(OperatorRules, IntegerOnlyOperatorsReplaceNonIntegersAndReportWhatTheyCanno
         {decls, "d & h", "int32", {}},
         {decls, "z | h", "complex<int32>", {{"InvalidComplexArgument", "z"}}},
         {decls, "s ^ h", "int32", {{"InvalidNonArithmeticArgument", "s"}}},
-        {decls, "p % h", "int32",
-         {{"PointerArithmeticWithThisOperationIsNotSupported", "p % h"}}},
+        {decls, "p % h", "int32", {{"PointerArithmeticWithThisOperationIsNotSupported", "p % h"}}},
         {decls, "~d", "int32", {}},
         {decls, "~h", "int32", {}},
         {decls, "~z", "complex<int32>", {{"InvalidComplexArgument", "z"}}},
@@ -156,7 +161,7 @@ TEST(OperatorRules, ShiftsTakeTheTypeOfThePromotedLeftOperand) {
         {decls, "w >>a a", "uint32", {}},
         {decls, "u >>a a", "int32", {}},
         {decls, "a << -2", "error", {{"NegativeValueCannotBeUsedInRHSOfShift", "-2"}}},
-        {decls, "a << - 3", "error", {{"NegativeValueCannotBeUsedInRHSOfShift", "- 3"}}},
+        {decls, "a << - 3", "error", {{"NegativeValueCannotBeUsedInRHSOfShift", "-3"}}},
         {decls, "a << - 0", "int32", {}},
     });
     CG::TargetWordLengths logical = QvTest::target32();
@@ -170,9 +175,15 @@ TEST(OperatorRules, ComparisonsGiveABooleanOfTheCombinedShape) {
     char const* decls = "complex<double> x, y; double[3] m; int8 a; struct S { int32 f; } s, t;";
     expectRows({
         {decls, "x == y", "boolean", {}},
-        {decls, "x < y", "boolean", {{"InvalidComplexArgument", "x"}, {"InvalidComplexArgument", "y"}}},
+        {decls,
+         "x < y",
+         "boolean",
+         {{"InvalidComplexArgument", "x"}, {"InvalidComplexArgument", "y"}}},
         {decls, "m > a", "boolean[3]", {}},
-        {decls, "s == t", "error", {{"RelationalOperatorsCannotOperateOnAggregateTypes", "s == t"}}},
+        {decls,
+         "s == t",
+         "error",
+         {{"RelationalOperatorsCannotOperateOnAggregateTypes", "s == t"}}},
     });
 }
 
@@ -183,9 +194,9 @@ TEST(OperatorRules, ComparisonsOfFixedPointTypesNeedEqualBiases) {
     comparison->lhs()->setType(rig.types().fixptType(true, 16, 1.0, -4, 0.0, false, nullptr));
     comparison->rhs()->setType(rig.types().fixptType(true, 16, 1.0, -4, 0.5, false, nullptr));
     EXPECT_TRUE(CG::ErrorType::isa(rig.checker().expectedType(comparison)));
-    EXPECT_EQ(rig.blames(), (std::vector<Blame>{
-                                {"ComparisonsOfFixpointTypesWithMismatchedBiasesAreNotSupported",
-                                 "a == b"}}));
+    EXPECT_EQ(rig.blames(),
+              (std::vector<Blame>{
+                  {"ComparisonsOfFixpointTypesWithMismatchedBiasesAreNotSupported", "a == b"}}));
 }
 
 TEST(OperatorRules, LogicalOperatorsNeedNumericOperands) {
@@ -210,7 +221,9 @@ TEST(OperatorRules, ConditionalsUnifyTheirBranches) {
         {decls, "c ? a : b", "int16", {}},
         {decls, "c ? a : k", "int8", {}},
         {decls, "c ? k : b", "uint8", {}},
-        {decls, "c ? k : l", "error",
+        {decls,
+         "c ? k : l",
+         "error",
          {{"BothBranchTypesInATernaryLogicalConditionCannotBeInferred", "c ? k : l"}}},
         {decls, "c ? s : a", "unknown", {}},
         {decls, "c ? f : a", "single", {}},
