@@ -126,8 +126,8 @@ CG::Type* QuorvelDomainTypeChecker::getFieldTypeOf(CG::Type* aType, int aFieldIn
     ErrorManager* errors = fServices->getErrorManager();
     if (CG::StaticMatrixType::isa(aType)) {
         CG::Expr* structure = CG::StructMemberExpr::cast(aNode)->structure();
-        errors->reportError(structure, Quorvel::cdr::IllegalMemberDimensionMismatch(dimensionText(
-                                           static_cast<CG::MatrixType*>(aType))));
+        errors->reportError(structure, Quorvel::cdr::IllegalMemberDimensionMismatch(
+                                           dimensionText(static_cast<CG::MatrixType*>(aType))));
         return logErrorAndGetErrorType(aNode, IllegalStructureMemberAccessFromNonStructureType());
     }
     if (CG::StructType::isa(aType)) {
@@ -212,8 +212,8 @@ QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixValueExpression(CG::Matrix
     return fTypeFactory.errorType();
 }
 
-CG::Type*
-QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixReferenceExpression(CG::MatrixRefExpr* aExpr) {
+CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixReferenceExpression(
+    CG::MatrixRefExpr* aExpr) {
     if (CG::Expr* bad = firstBadSubscript(*this, aExpr))
         return logErrorAndGetErrorType(bad, UnexpectedTypeInMatrixIndex());
 
@@ -235,8 +235,8 @@ QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixReferenceExpression(CG::Ma
     }
     if (pointer == nullptr) return fTypeFactory.unknownType();
 
-    bool memberChecks = isMemberExpr(operand) && isOption9(fServices) &&
-                        isActionLanguageZero(fCtxCoder);
+    bool memberChecks =
+        isMemberExpr(operand) && isOption9(fServices) && isActionLanguageZero(fCtxCoder);
     CG::Type* base = getPlainBaseTypeOf(pointer);
     CG::MatrixType* matrixType = asMatrix(base);
     if (matrixType == nullptr) {
@@ -253,8 +253,8 @@ QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixReferenceExpression(CG::Ma
         reported = reportMessagePayloadMismatch(
             fCtxCoder, fServices, static_cast<CG::VarExpr*>(operand)->var(), aExpr, matrixType);
     if (memberChecks && numSubscripts != matrixType->numDimensions()) {
-        errors->reportError(operand,
-                            Quorvel::cdr::IllegalMemberDimensionMismatch(dimensionText(matrixType)));
+        errors->reportError(
+            operand, Quorvel::cdr::IllegalMemberDimensionMismatch(dimensionText(matrixType)));
         reported = true;
     }
     if (!reported) CG_ASSERT(numSubscripts == matrixType->numDimensions());
@@ -263,7 +263,8 @@ QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixReferenceExpression(CG::Ma
 
 // Other matrix expressions.
 
-CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixExpansionExpression(CG::Expr* aExpr) {
+CG::Type*
+QuorvelDomainTypeChecker::expectedOutputTypeForAMatrixExpansionExpression(CG::Expr* aExpr) {
     CG::Type* outType = aExpr->type();
     CG_ASSERT(CG::MatrixType::isa(outType));
     return outType;
