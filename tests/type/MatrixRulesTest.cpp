@@ -67,6 +67,7 @@ TEST(MemberRules, FieldTypesAndTheirDiagnostics) {
         {
             {"&s.b", "int16*", {}},
             {"(s).cb", "int16", {}},
+            {"&s.cb", "const int16*", {}},
             {"(s).m", "double[2][3]", {}},
             {"&d.#0", "error", {{"IllegalStructureMemberAccessFromNonStructureType", "&d.#0"}}},
             {"(d).#0", "error", {{"IllegalStructureMemberAccessFromNonStructureType", "(d).#0"}}},
