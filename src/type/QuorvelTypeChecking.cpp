@@ -100,6 +100,8 @@ bool QuorvelTypeChecking::instrumentNdCustomCodeVars(CG::Fcn* aFcn) const {
                 continue;
             CG::ScopedPool pool(fCtxCoder->getCtx());
             CG::transform::MajorityLoweringTools tools(fCtxCoder->getCtx(), pool.pool());
+            // Untyped IR is typed after this: the reference is the address of its variable.
+            if (reference->isUntyped()) reference->setType(checker.expectedType(reference));
             CG::Type* actual =
                 Torvik::TorvikMgr::getActualTypeForCustomCodeVar(reference->type(), tools);
             CG::Expr* clone = reference->cloneDeep();

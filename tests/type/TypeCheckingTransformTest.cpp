@@ -143,8 +143,10 @@ TEST_F(CustomCodeTypeChecking, ReadsOfMatricesOfTwoOrMoreDimensionsGoThroughARei
     run();
     std::string body = CG::printBody(f->cfg(), {true});
     // One cast, in the expression statement; the vector and the if condition stay as they are.
+    // Custom code holds m row-major, so the value read through the cast is flipped back to the
+    // column-major layout of n.
     EXPECT_EQ(body.find("reinterpret_cast"), body.rfind("reinterpret_cast")) << body;
-    EXPECT_NE(body.find("n = reinterpret_cast"), std::string::npos) << body;
+    EXPECT_NE(body.find("n = flip_majority(*reinterpret_cast(&m));"), std::string::npos) << body;
 }
 
 TEST_F(TypeChecking, WithoutCustomCodeNothingIsWrapped) {
