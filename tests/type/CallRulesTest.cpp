@@ -4,6 +4,8 @@
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
+#include "chart/Model.hpp"
+#include "coder/ChartCoder.hpp"
 #include "custom_code/TorvikMgr.hpp"
 #include "support/CheckerRig.hpp"
 #include "type/QuorvelDomainTypeChecker.hpp"
@@ -258,6 +260,39 @@ TEST(CallRules, AMathCallHasTheMathFunctionsTypeWhateverItsPrototypeSays) {
     CheckerRig rig;
     rig.typeExpr("fcn sin(int8) -> (int8); int8 b;", "sin(b)");
     EXPECT_EQ(CheckerRig::text(retypeAsVanillaCall(rig)), "double");
+    EXPECT_EQ(rig.blames(), std::vector<Blame>{});
+}
+
+TEST(CallRules, AnArgumentOfAnotherTypeThanItsBlockDiagramInportIsRecorded) {
+    CheckerRig rig(QvTest::target32(), {.fOption15 = true});
+    rig.typeExpr("fcn bd(int32, double); int8 b; double d;", "bd(b, d)");
+    QV::ir::Chart chart(new QV::ir::Chart::Impl());
+    chart->fActionLanguage = 0;
+    QV::cdr::ChartCoder chartCoder(chart);
+    rig.coder().setChartCoder(&chartCoder);
+    CG::Fcn* bd = fcnNamed(rig, "bd");
+    QV::cdr::FcnInfoSettings fcnInfo;
+    fcnInfo.fIsDaskernFcn = true;
+    fcnInfo.fObjectId = 41;
+    rig.coder().setFcnInfo(bd, fcnInfo);
+    QV::ir::Data inport(new QV::ir::Data::Impl());
+    inport->fTarid = 42;
+    QV::cdr::VarInfoSettings varInfo;
+    varInfo.fObject = inport;
+    rig.coder().setVarInfo(bd->inputs()[0], varInfo);
+    {
+        QV::xform::QuorvelDomainTypeChecker checker(&rig.ctx(), &rig.coder(), &rig.services(),
+                                                    false);
+        EXPECT_EQ(CheckerRig::text(retype(rig, checker)), "void");
+    }
+    rig.coder().setChartCoder(nullptr);
+    // Only the int8 passed for the int32 differs from its inport.
+    auto memento = rig.coder().fetchMemento<QV::xform::DaskernFcnInportTypeMismatchMemento>();
+    ASSERT_NE(memento, nullptr);
+    ASSERT_EQ(memento->fRecords.size(), 1U);
+    EXPECT_EQ(memento->fRecords[0].fcnObjectId, 41U);
+    EXPECT_EQ(memento->fRecords[0].inportObjectId, 42U);
+    EXPECT_TRUE(memento->fRecords[0].isNumericInport);
     EXPECT_EQ(rig.blames(), std::vector<Blame>{});
 }
 
