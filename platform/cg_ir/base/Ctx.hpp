@@ -147,4 +147,7 @@ private:
     SourceLocation fPrevious;
 };
 
+/// The width of the target's int, in bits.
+inline int getEmbeddedTargetNominalInteger(Ctx* aCtx) { return aCtx->target().fInt; }
+
 } // namespace CG
