@@ -1,6 +1,7 @@
 #include "type/InsertCastAfterTypeChecking.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
@@ -12,6 +13,7 @@
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
 #include "foundation/Assert.hpp"
+#include "framework/Dictionary.hpp"
 #include "helper/Utils.hpp"
 #include "host/HostServices.hpp"
 #include "support/IrReader.hpp"
@@ -89,14 +91,14 @@ std::vector<T*> nodesOf(CG::Fcn* aFcn) {
 }
 
 /// A function read on its own, with casts inserted.
-struct Run {
+struct CastRun {
     QvTest::ReadResult fRead;
     std::vector<CG::CastExpr*> casts() { return nodesOf<CG::CastExpr>(fRead.fFcn); }
     std::string body() const { return QvTest::bodyText(fRead.cfg()); }
 };
 
-Run run(char const* aBody, CastSetup const& aSetup = {}) {
-    Run result{QvTest::readFcn(kDecls, aBody)};
+CastRun run(char const* aBody, CastSetup const& aSetup = {}) {
+    CastRun result{QvTest::readFcn(kDecls, aBody)};
     insertCasts(result.fRead.fFcn, aSetup);
     return result;
 }
@@ -118,6 +120,19 @@ TEST(InsertCast, LeavesFunctionsWithoutInformationOrNotEligibleAlone) {
     notEligible.fEligible = false;
     for (CastSetup const& setup : {none, notEligible})
         expectRewrites(kDecls, {{"a = y; if (y) {}", unchanged}}, casts(setup));
+}
+
+TEST(InsertCast, IsRegisteredUnderItsNameAndRunsOnEveryFunctionOfTheScope) {
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, "a = y;");
+    QV::cdr::CtxCoder coder(read.fCtx.get(), {});
+    coder.setFcnInfo(read.fFcn, {});
+    host::HostServices services;
+    QV::xform::AbstractTransformFactory* factory =
+        QV::xform::Dictionary::get().get("InsertCastAfterTypeChecking");
+    EXPECT_EQ(factory->getName(), "InsertCastAfterTypeChecking");
+    EXPECT_FALSE(factory->skip(&services, &coder));
+    factory->create(&services, &coder)->apply(read.fCtx->globalScope());
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), "a = (int32)y;");
 }
 
 TEST(InsertCast, BringsOperandsToTheNodesTypeForBitwiseLogicalAndModuloNodes) {
@@ -277,6 +292,247 @@ TEST(InsertCast, CallsBringTheirArgumentsToTheInputTypes) {
                                   "expand<double[3]>((double)a));"},
         },
         casts());
+}
+
+/// The first node of a class in the function.
+template <class T>
+T* firstOf(CG::Fcn* aFcn) {
+    std::vector<T*> nodes = nodesOf<T>(aFcn);
+    return nodes.empty() ? nullptr : nodes.front();
+}
+
+TEST(InsertCast, NewCastsSaturateInActionsOfSaturatingChartsOrStopOnOverflowWhenAsked) {
+    constexpr QV::CdrFcnTypeEnum kAction = 2;
+    constexpr QV::CdrFcnTypeEnum kNoAction = 0;
+    struct Row {
+        bool fSaturate;
+        QV::CdrFcnTypeEnum fKind;
+        bool fBreakpoints;
+        std::uint8_t fOverflow;
+        bool fBreakpoint;
+    };
+    Row const rows[] = {
+        {true, kAction, true, 1, false},
+        {true, kNoAction, true, 0, false},
+        {false, kAction, true, 0, true},
+        {false, kNoAction, false, 0, false},
+    };
+    for (Row const& row : rows) {
+        CastSetup setup;
+        setup.fSaturate = row.fSaturate;
+        setup.fKind = row.fKind;
+        setup.fCoding.fBreakpointOnOverflow = row.fBreakpoints;
+        CastRun done = run("a = y;", setup);
+        ASSERT_EQ(done.casts().size(), 1U);
+        EXPECT_EQ(done.casts()[0]->overflowMode(), row.fOverflow) << row.fSaturate << row.fKind;
+        EXPECT_EQ(done.casts()[0]->breakpointOnOverflow(), row.fBreakpoint)
+            << row.fSaturate << row.fKind;
+    }
+}
+
+TEST(InsertCast, ACastToAnEnumerationSaturatesAndTheCastBelowItStopsOnOverflow) {
+    CastSetup setup;
+    setup.fCoding.fBreakpointOnOverflow = true;
+    CastRun done = run("e = y;", setup);
+    ASSERT_EQ(done.body(), "e = (enum E)(int32)y;");
+    CG::CastExpr* toEnum = done.casts()[1];
+    CG::CastExpr* toInt = done.casts()[0];
+    EXPECT_EQ(toEnum->overflowMode(), 1);
+    EXPECT_FALSE(toEnum->breakpointOnOverflow());
+    EXPECT_EQ(toInt->overflowMode(), 0);
+    EXPECT_TRUE(toInt->breakpointOnOverflow());
+}
+
+TEST(InsertCast, NewNodesStartWithTheBreakpointFlagOfTheNodeThatHeldTheOperand) {
+    CastSetup setup;
+    setup.fPrepare = [](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+        for (CG::AssignExpr* assign : nodesOf<CG::AssignExpr>(aFcn))
+            assign->setBreakpointOnOverflow(true);
+    };
+    CastRun cast = run("a = y;", setup);
+    EXPECT_TRUE(cast.casts()[0]->breakpointOnOverflow());
+    CastRun compare = run("f = y;", setup);
+    EXPECT_TRUE(firstOf<CG::NotEqualExpr>(compare.fRead.fFcn)->breakpointOnOverflow());
+    // Without the flag on the holder, none on the new nodes.
+    EXPECT_FALSE(firstOf<CG::NotEqualExpr>(run("f = y;").fRead.fFcn)->breakpointOnOverflow());
+}
+
+TEST(InsertCast, ANewNodeCarriesTheSourceLocationOfTheOperandItStandsFor) {
+    CastSetup setup;
+    setup.fPrepare = [](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+        for (CG::DerefExpr* read : nodesOf<CG::DerefExpr>(aFcn))
+            aFcn->ctx()->tags().set(
+                read, CG::TagSourceLocation::category(),
+                std::make_unique<CG::TagSourceLocation>(CG::SourceLocation{7, 3, 1, 0}));
+    };
+    CastRun done = run("a = y;", setup);
+    CG::SourceLocation const* location = done.casts()[0]->getLocation();
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->fObjectId, 7U);
+}
+
+/// Marks every cast of the function as written by the chart's author, with rounding to the
+/// nearest.
+void markExplicitCasts(CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+    for (CG::CastExpr* cast : nodesOf<CG::CastExpr>(aFcn)) {
+        cast->overwriteAllFlags(cast->flags() | CG::kExplicitCastFlag);
+        cast->setRndMode(1);
+    }
+}
+
+TEST(InsertCast, ExplicitCastsGetTheIntermediateCastTheirConversionNeedsUnlessTheAuthorWroteThem) {
+    CastSetup nearest;
+    nearest.fPrepare = [](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+        for (CG::CastExpr* cast : nodesOf<CG::CastExpr>(aFcn)) cast->setRndMode(1);
+    };
+    expectRewrites(kDecls,
+                   {
+                       {"i16 = (int16)px;", "i16 = (int16)(double)px;"},
+                       {"e = (enum E)y;", "e = (enum E)(int32)y;"},
+                       {"e = (enum E)a; y = (double)a;", unchanged},
+                   },
+                   casts(nearest));
+    CastSetup authored;
+    authored.fPrepare = markExplicitCasts;
+    expectRewrites(kDecls, {{"i16 = (int16)px; e = (enum E)y;", unchanged}}, casts(authored));
+}
+
+TEST(InsertCast, ExplicitCastsFromRealToIntegralValuesRoundTowardZero) {
+    struct Row {
+        char const* fBody;
+        std::uint8_t fRounding;
+    };
+    Row const rows[] = {
+        {"i16 = (int16)px;", 0}, {"a = (int32)y;", 0},  {"a = (int32)i16;", 1},
+        {"f = (boolean)y;", 1},  {"y = (double)s;", 1},
+    };
+    for (bool authored : {false, true}) {
+        CastSetup setup;
+        setup.fPrepare = [authored](CG::Fcn* aFcn, QV::cdr::CtxCoder& aCoder) {
+            markExplicitCasts(aFcn, aCoder);
+            if (!authored)
+                for (CG::CastExpr* cast : nodesOf<CG::CastExpr>(aFcn))
+                    cast->overwriteAllFlags(cast->flags() & ~std::uint32_t(CG::kExplicitCastFlag));
+        };
+        for (Row const& row : rows) {
+            CastRun done = run(row.fBody, setup);
+            EXPECT_EQ(done.casts().back()->rndMode(), row.fRounding) << row.fBody << authored;
+        }
+    }
+}
+
+TEST(InsertCast, AnAuthorsCastLosesItsMarkWhenTheChartClearsMarksOrItMakesAStandardInteger) {
+    struct Row {
+        char const* fBody;
+        bool fClearMarks;
+        bool fKeepsMark;
+    };
+    Row const rows[] = {
+        {"a = (int32)y;", false, true},
+        {"a = (int32)y;", true, false},
+        {"fi32 = (sfix32)y;", false, false},
+        {"fx = (sfix16_En4)y;", false, true},
+    };
+    for (Row const& row : rows) {
+        CastSetup setup;
+        setup.fClearMarks = row.fClearMarks;
+        setup.fPrepare = markExplicitCasts;
+        CastRun done = run(row.fBody, setup);
+        EXPECT_EQ((done.casts()[0]->flags() & CG::kExplicitCastFlag) != 0, row.fKeepsMark)
+            << row.fBody << row.fClearMarks;
+    }
+}
+
+/// Gives the literal argument of the first call the constant made by aMake.
+std::function<void(CG::Fcn*, QV::cdr::CtxCoder&)>
+literal(std::function<CG::Const*(CG::ConstFactory const&)> aMake) {
+    return [aMake](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+        CG::CallExpr* call = firstOf<CG::CallExpr>(aFcn);
+        CG::Const* value = aMake(CG::ConstFactory(aFcn->ctx(), nullptr));
+        auto* input = static_cast<CG::ConstExpr*>(call->input(0));
+        input->setValue(value);
+        input->setType(value->type());
+    };
+}
+
+TEST(InsertCast, ANumericLiteralWantedInSinglePrecisionIsRewrittenWithItsTextAndASuffix) {
+    expectRewrites(kDecls,
+                   {
+                       {"takeSingle(2.5);", "takeSingle(2.5F);"},
+                       {"takeSingle(3);", "takeSingle(3.0F);"},
+                       {"takeSingle(1e+20);", "takeSingle(1e+20F);"},
+                   },
+                   casts());
+    struct Row {
+        std::function<CG::Const*(CG::ConstFactory const&)> fMake;
+        char const* fAfter;
+    };
+    Row const rows[] = {
+        {[](CG::ConstFactory const& aConsts) { return aConsts.doubleConst(1.5, "1.50"); },
+         "takeSingle(1.50F);"},
+        // Kept as written: the text loses its c and gains an F.
+        {[](CG::ConstFactory const& aConsts) { return aConsts.charConst(2, "2c"); },
+         "takeSingle(2F);"},
+        {[](CG::ConstFactory const& aConsts) { return aConsts.signedInt32Const(16, "0x10"); },
+         "takeSingle(16.0F);"},
+    };
+    for (Row const& row : rows) {
+        CastSetup setup;
+        setup.fPrepare = literal(row.fMake);
+        expectRewrites(kDecls, {{"takeSingle(0);", row.fAfter}}, casts(setup));
+    }
+}
+
+TEST(InsertCast, ASingleLiteralGetsNoTextForPlcCodeNorForAValueWithoutOne) {
+    CastSetup plc;
+    plc.fCoding.fPLC = true;
+    CastSetup flag10;
+    flag10.fCoding.fCodingFlag10 = true;
+    for (CastSetup const& setup : {plc, flag10}) {
+        CastRun done = run("takeSingle(2.5);", setup);
+        auto* literal =
+            static_cast<CG::ConstExpr*>(firstOf<CG::CallExpr>(done.fRead.fFcn)->input(0));
+        EXPECT_EQ(literal->value()->literalText(), nullptr);
+        EXPECT_EQ(literal->type()->typeKind(), CG::TypeKind::Single);
+        EXPECT_TRUE(done.casts().empty());
+    }
+    for (char const* body : {"takeSingle(inf);", "takeSingle(-inf);", "takeSingle(nan);"}) {
+        CastRun done = run(body);
+        auto* literal =
+            static_cast<CG::ConstExpr*>(firstOf<CG::CallExpr>(done.fRead.fFcn)->input(0));
+        EXPECT_EQ(literal->value()->literalText(), nullptr) << body;
+        EXPECT_EQ(literal->value()->flags() & CG::kLiteralTextFlag, 0U) << body;
+        EXPECT_EQ(literal->type()->typeKind(), CG::TypeKind::Single) << body;
+    }
+}
+
+/// Makes w a weakly typed chart variable that behaves as int32.
+void weaklyTypedW(CG::Fcn* aFcn, QV::cdr::CtxCoder& aCoder) {
+    QV::cdr::VarInfoSettings info;
+    info.fVarType = 9;
+    info.fBehaviorType = CG::TypeFactory(aFcn->ctx()).sint32Type();
+    aCoder.setVarInfo(QV::xform::findVarInScope(aFcn->localScope(), "w", nullptr), info);
+}
+
+TEST(InsertCast, AValueAssignedToAWeaklyTypedVariablePassesThroughItsBehaviourType) {
+    char const* decls = "double w, y; int32 a;";
+    CastSetup weak;
+    weak.fWeakTyping = true;
+    weak.fPrepare = weaklyTypedW;
+    expectRewrites(decls,
+                   {
+                       {"w = y;", "w = (double)(int32)y;"},
+                       {"w = a;", "w = (double)a;"},
+                       {"a = y;", "a = (int32)y;"},
+                   },
+                   casts(weak));
+    // Without weak typing in the chart, or without a chart, w is an ordinary double.
+    CastSetup off = weak;
+    off.fWeakTyping = false;
+    CastSetup noChart = weak;
+    noChart.fHasChart = false;
+    for (CastSetup const& setup : {off, noChart})
+        expectRewrites(decls, {{"w = y;", unchanged}, {"w = a;", "w = (double)a;"}}, casts(setup));
 }
 
 } // namespace
