@@ -35,7 +35,6 @@ bool isSameType(CG::Type const* aA, CG::Type const* aB) {
 bool isValueToBeBrought(CG::Type* aValue, CG::Type* aWanted) {
     if (aValue == nullptr) return !isUnknown(aWanted);
     if (hasKind(aValue, Kind::String)) {
-        // A string passes as it is where the target takes its characters as integers.
         bool takesCharacters =
             CG::PointerType::isa(aWanted) &&
             type::isIntegerTypeOfTargetIntSize(CG::TypeTools::stripPointer(aWanted));

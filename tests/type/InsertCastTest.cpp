@@ -253,6 +253,15 @@ TEST(InsertCast, ConditionalExpressionsCompareTheirConditionAndBringBothBranches
             casts(setup));
 }
 
+TEST(InsertCast, AConditionalExpressionOfTheErrorTypeOnlyGetsItsConditionHandled) {
+    CastSetup failed;
+    failed.fPrepare = [](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+        for (CG::ConditionalExpr* node : nodesOf<CG::ConditionalExpr>(aFcn))
+            node->setType(CG::TypeFactory(aFcn->ctx()).errorType());
+    };
+    expectRewrites(kDecls, {{"q = a ? b : y;", "q = a != 0u8 ? b : y;"}}, casts(failed));
+}
+
 TEST(InsertCast, ComplexPartsBecomeTheComplexBaseType) {
     expectRewrites(kDecls, {{"c = complex(a, y);", "c = complex((double)a, y);"}}, casts());
 }
