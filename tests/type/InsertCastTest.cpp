@@ -296,6 +296,8 @@ TEST(InsertCast, CallsBringTheirArgumentsToTheInputTypes) {
             {"takeSingle(2.5);", "takeSingle(2.5F);"},
             {"takeSingle(a);", "takeSingle((single)a);"},
             {"[a, b] = h(y);", "[a, b] = h((int32)y);"},
+            // Inputs beyond the signature, as a variadic prototype takes them.
+            {"takeSingle(a, y);", "takeSingle((single)a, y);"},
             // A scalar function over a matrix stands for its static expansion over that shape.
             {"y = scale2(m, a);", "y = expand<fcn(double,double)->(double)[3]>(scale2)(m, "
                                   "expand<double[3]>((double)a));"},
