@@ -54,6 +54,26 @@ public:
     CastInserterVisitor(cdr::CtxCoder const* aCoder, CG::Ctx* aCtx, CastInserterSettings aSettings);
 
     void visitNode(CG::Node* aNode) override;
+    // The rules of the node kinds, in the visitor's slot order.
+    void customNode(CG::Node* aNode) override;
+    void visitAbstractCallExpr(CG::AbstractCallExpr* aNode) override;
+    void visitArithmeticBinaryExpr(CG::BinaryExpr* aNode) override;
+    void visitAssignExpr(CG::AssignExpr* aNode) override;
+    void visitBitwiseBinaryExpr(CG::BinaryExpr* aNode) override;
+    void visitBitwiseNotExpr(CG::BitwiseNotExpr* aNode) override;
+    void visitCastExpr(CG::CastExpr* aNode) override;
+    void visitCheckExpr(CG::CheckExpr* aNode) override;
+    void visitComplexExpr(CG::ComplexExpr* aNode) override;
+    void visitConditionalExpr(CG::ConditionalExpr* aNode) override;
+    void visitIfStmt(CG::IfStmt* aNode) override;
+    void visitLogicalAndExpr(CG::LogicalAndExpr* aNode) override;
+    void visitLogicalNotExpr(CG::LogicalNotExpr* aNode) override;
+    void visitLogicalOrExpr(CG::LogicalOrExpr* aNode) override;
+    void visitMatrixSubExpr(CG::MatrixSubExpr* aNode) override;
+    void visitModuloExpr(CG::ModuloExpr* aNode) override;
+    void visitRelationalExpr(CG::RelationalExpr* aNode) override;
+    void visitShiftExpr(CG::ShiftExpr* aNode) override;
+    void visitUnaryMinusExpr(CG::UnaryMinusExpr* aNode) override;
 
     // The cast core. Each answers what now stands where the expression stood.
     CG::Expr* insertCastAndOrExpandIn(CG::Expr* aExpr, CG::Type* aToType);
@@ -62,8 +82,16 @@ public:
     CG::Expr* insertNotEqualZeroIn(CG::Expr* aExpr, CG::Type* aToType);
     void expandOperandsToMatrixShape(CG::Expr* aNode, CG::Type* aShape);
     void convertLiteralToSingle(CG::ConstExpr* aLiteral);
+    /// Brings a condition to boolean of its own shape; a boolean one stays as it is.
+    void insertCastToBooleanIfNotAlreadyBoolean(CG::Expr* aExpr);
 
 private:
+    /// Brings each operand whose type is not the node's own to that type.
+    void bringOperandsToNodeType(CG::Expr* aNode);
+    /// Adjusts the shape, complexity and enumerations of each operand to the node's type, keeping
+    /// the operand's number type.
+    void bringArithmeticOperands(CG::Expr* aNode);
+
     cdr::CtxCoder const* fCtxCoder;
     CG::TypeFactory fTypeFactory;
     CG::Type* fEmbeddedIntType;

@@ -503,9 +503,15 @@ private:
         std::string name = identifier("a type");
         if (name == "complex" || name == "opaque") {
             expect("<");
-            Type* type = name == "complex"
-                             ? static_cast<Type*>(fTypes.complexType(this->type()))
-                             : static_cast<Type*>(fTypes.opaquePointerType(identifier("a name")));
+            Type* type = nullptr;
+            if (name == "complex") {
+                type = fTypes.complexType(this->type());
+            } else {
+                // The px-array type prints as the opaque pointer that it is and reads back as it.
+                std::string opaque = identifier("a name");
+                type =
+                    opaque == "pxArray" ? fTypes.pxArrayType() : fTypes.opaquePointerType(opaque);
+            }
             expectCloseAngle();
             return type;
         }

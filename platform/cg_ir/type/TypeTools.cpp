@@ -24,6 +24,12 @@ Type* stripPointerRecursively(Type* aType) {
     return aType;
 }
 
+Type* stripPointer(Type* aType) {
+    if (!PointerType::isa(aType)) return aType;
+    Type* pointee = static_cast<PointerType*>(aType->unqualified())->pointee();
+    return pointee != nullptr ? pointee : aType;
+}
+
 Type* stripMatrix(Type* aType) { return baseType(aType); }
 
 Type* stripMatrixAndComplex(Type* aType) {

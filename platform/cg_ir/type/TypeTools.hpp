@@ -22,6 +22,9 @@ Type* baseType(Type* aType);
 /// The type that a chain of pointers leads to: every pointer level followed, ending at an opaque
 /// pointer, which leads nowhere. Any other type is answered as it is; null stays null.
 Type* stripPointerRecursively(Type* aType);
+/// The pointee of a pointer, one level down; an opaque pointer, which leads nowhere, and any other
+/// type are answered as they are. Null stays null.
+Type* stripPointer(Type* aType);
 
 /// A matrix's element type; any other type as it is. Null stays null.
 Type* stripMatrix(Type* aType);
