@@ -316,4 +316,15 @@ TEST(OperatorRules, AConstantThatCannotBeReadGivesTheErrorTypeAndTwoCannotBeInfe
     EXPECT_THROW(rig.typeExpr("inferred k, l;", "k + l"), ITypeException);
 }
 
+TEST(OperatorRules, ABiasedOperandBesideAConstantIsTheOneBlamed) {
+    CheckerRig rig;
+    rig.typeExpr("int16 x;", "8 / x");
+    auto* quotient = static_cast<CG::BinaryExpr*>(rig.root());
+    quotient->lhs()->setType(rig.types().inferredType());
+    quotient->rhs()->setType(rig.types().fixptType(true, 16, 1.0, -4, 0.5, false, nullptr));
+    EXPECT_EQ(CheckerRig::text(rig.checker().expectedType(quotient)), "error");
+    EXPECT_EQ(rig.blames(),
+              (std::vector<Blame>{{"FixedPointDivisionDoesNotSupportNonZeroBiases", "x"}}));
+}
+
 } // namespace
