@@ -312,3 +312,77 @@ TEST_F(Types, OnlyBinaryPointScalingWithoutFractionIsIntegral) {
 }
 
 } // namespace
+
+#include "cg_ir/symbol/SymbolicSize.hpp"
+#include "cg_ir/type/TypeTools.hpp"
+
+namespace {
+
+TEST_F(Types, MatrixTypesBuiltStepByStepAreInternedWithTheirFlagsAndSymbolicSizes) {
+    CG::SymbolicSize* rows = ctx.symbolicSize("N");
+    auto build = [&](bool aDynamic, bool aColumnMajor) {
+        CG::MatrixTypeCreation creation =
+            CG::cg_type_matrix_create_start(types.doubleType(), aDynamic);
+        CG::cg_type_matrix_create_set_col_maj(creation, aColumnMajor);
+        CG::cg_type_matrix_create_add_symbolic_dimension(creation, true, rows);
+        CG::cg_type_matrix_create_add_dimension(creation, false, CG::Size64(3));
+        CG::cg_type_matrix_create_add_dimension(creation, true, CG::Size64::unknown());
+        return CG::cg_type_matrix_create_end(creation, nullptr, nullptr);
+    };
+    CG::MatrixType* matrix = build(false, false);
+    EXPECT_EQ(matrix, build(false, false));
+    EXPECT_NE(matrix, build(false, true));
+    EXPECT_TRUE(CG::DynamicMatrixType::isa(build(true, false)));
+    ASSERT_TRUE(CG::StaticMatrixType::isa(matrix));
+    EXPECT_FALSE(matrix->isColumnMajor());
+    EXPECT_TRUE(matrix->hasSymbolicDimensions());
+    EXPECT_EQ(matrix->dimensionSize(0), CG::Size64::unknown());
+    EXPECT_EQ(matrix->dimensionSize(1), CG::Size64(3));
+    EXPECT_EQ(std::vector<bool>({true, false, true}), matrix->dimensionFlags());
+    EXPECT_EQ(matrix->dimensionUpperBoundSymbolicSize(0), rows);
+    CG::SymbolicSize* three = matrix->dimensionUpperBoundSymbolicSize(1);
+    EXPECT_EQ(three->symbolicSizeKind(), CG::kNumericSize);
+    EXPECT_EQ(three, CG::SymbolicSizeFactory(&ctx).size64(CG::Size64(3)));
+    EXPECT_EQ(CG::printType(matrix), "double[N][3][?] rowmajor");
+
+    // A numeric bound gives a numeric dimension: the matrix made without flags or symbols.
+    CG::MatrixTypeCreation plain = CG::cg_type_matrix_create_start(types.doubleType(), false);
+    CG::cg_type_matrix_create_add_symbolic_dimension(plain, false, three);
+    EXPECT_EQ(CG::cg_type_matrix_create_end(plain, nullptr, nullptr),
+              types.vectorType(types.doubleType(), 3));
+}
+
+TEST_F(Types, StaticMatricesWithAZeroSizeAreEmpty) {
+    EXPECT_TRUE(types.matrixType(types.doubleType(), {2, 0})->isEmpty());
+    EXPECT_FALSE(types.matrixType(types.doubleType(), {2, 3})->isEmpty());
+    EXPECT_FALSE(types.matrixType(types.doubleType(), {CG::MatrixType::kUnknownSize})->isEmpty());
+}
+
+TEST_F(Types, ScalarsAreSingleValuesAndNumericWidthsFollowEnumerationBases) {
+    CG::Type* scalars[] = {types.doubleType(),
+                           types.boolType(),
+                           types.complexType(types.singleType()),
+                           types.enumType("E", nullptr, types.uint16Type()),
+                           types.structType("S", nullptr),
+                           types.fixptType(true, 16, -2)};
+    for (CG::Type* type : scalars) EXPECT_TRUE(CG::cg_type_is_scalar(type)) << CG::printType(type);
+    CG::Type* others[] = {types.vectorType(types.doubleType(), 2),
+                          types.pointerType(types.doubleType()), types.unknownType(),
+                          types.voidType(), nullptr};
+    for (CG::Type* type : others) EXPECT_FALSE(CG::cg_type_is_scalar(type)) << CG::printType(type);
+    EXPECT_EQ(CG::cg_type_numeric_nbits(types.sint8Type()), 8);
+    EXPECT_EQ(CG::cg_type_numeric_nbits(types.enumType("F", nullptr, types.uint16Type())), 16);
+    EXPECT_EQ(CG::cg_type_numeric_nbits(types.pointerType(types.sint8Type())), 0);
+}
+
+TEST_F(Types, ARenamedDeclarationKeepsItsNameWhenItsScopeHasAnotherOfThatName) {
+    CG::StructType* first = types.structType("A", ctx.globalScope());
+    types.structType("B", ctx.globalScope());
+    EXPECT_FALSE(first->setNameOrRevert("B"));
+    EXPECT_STREQ(first->name(), "A");
+    EXPECT_TRUE(first->setNameOrRevert("C"));
+    EXPECT_STREQ(first->name(), "C");
+    EXPECT_STREQ(types.matrixType(types.sint8Type(), {2})->toShortString(ctx.pool()), "int8[2]");
+}
+
+} // namespace

@@ -1,11 +1,15 @@
 #include "cg_ir/type/Type.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Symbol.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeBuilder.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 #include "fixpt/DataType.hpp"
 
+#include <cstring>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -63,12 +67,14 @@ namespace {
 
 std::string dimensionsText(MatrixType const* aMatrix) {
     std::string text;
-    auto const* dynamic =
-        DynamicMatrixType::isa(aMatrix) ? static_cast<DynamicMatrixType const*>(aMatrix) : nullptr;
+    bool dynamic = DynamicMatrixType::isa(aMatrix);
     for (int i = 0; i < aMatrix->numDimensions(); ++i) {
         std::uint64_t size = aMatrix->dimension(i);
-        std::string sizeText = size == MatrixType::kUnknownSize ? "?" : std::to_string(size);
-        if (dynamic != nullptr) sizeText = (dynamic->dimensionFlag(i) ? "<:" : ":") + sizeText;
+        SymbolicSize const* symbol = aMatrix->dimensionSymbolicSize(i);
+        std::string sizeText = symbol != nullptr                  ? symbol->getName()
+                               : size == MatrixType::kUnknownSize ? "?"
+                                                                  : std::to_string(size);
+        if (dynamic) sizeText = (aMatrix->dimensionFlag(i) ? "<:" : ":") + sizeText;
         text += "[" + sizeText + "]";
     }
     return text;
@@ -120,6 +126,24 @@ std::string Type::toString() const {
     }
 }
 
+char const* Type::toShortString(MemPool* aPool) const {
+    std::string text = toString();
+    auto* copy = static_cast<char*>(aPool->allocate(text.size() + 1, 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+bool Type::setNameOrRevert(char const* aName) {
+    if (fScope != nullptr) {
+        Symbol* holder = fScope->findByName(aName);
+        if (holder != nullptr &&
+            !(TypeDecl::isa(holder) && static_cast<TypeDecl*>(holder)->type() == fUnqualified))
+            return false;
+    }
+    fName = fCtx->cgString(aName);
+    return true;
+}
+
 Scope* ExistingTypeBuilder::scope() const { return fType != nullptr ? fType->scope() : nullptr; }
 
 bool FixptType::isStandardInteger() const {
@@ -159,6 +183,44 @@ std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aS
     return name;
 }
 
+MatrixType::MatrixType(Ctx* aCtx, TypeKind aKind, char const* aName, Type* aBase,
+                       std::vector<std::uint64_t> aDims, bool aColumnMajor,
+                       std::vector<bool> aFlags, std::vector<SymbolicSize*> aSymbols)
+    : Type(aCtx, static_cast<std::uint8_t>(aKind), BuiltinId::None, aName), fBase(aBase),
+      fDims(std::move(aDims)), fFlags(std::move(aFlags)), fSymbols(std::move(aSymbols)),
+      fColumnMajor(aColumnMajor) {
+    CG_ASSERT(fFlags.size() <= fDims.size() && fSymbols.size() <= fDims.size());
+    fFlags.resize(fDims.size(), false);
+    fSymbols.resize(fDims.size(), nullptr);
+}
+
+bool MatrixType::dimensionFlag(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
+    return fFlags[static_cast<std::size_t>(aIndex)];
+}
+
+bool MatrixType::hasSymbolicDimensions() const {
+    for (SymbolicSize* symbol : fSymbols)
+        if (symbol != nullptr) return true;
+    return false;
+}
+
+SymbolicSize* MatrixType::dimensionSymbolicSize(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
+    return fSymbols[static_cast<std::size_t>(aIndex)];
+}
+
+SymbolicSize* MatrixType::dimensionUpperBoundSymbolicSize(int aIndex) const {
+    SymbolicSize* symbol = dimensionSymbolicSize(aIndex);
+    return symbol != nullptr ? symbol : ctx()->numericSize(dimensionSize(aIndex));
+}
+
+bool StaticMatrixType::isEmpty() const {
+    for (std::uint64_t size : dimensions())
+        if (size == 0) return true;
+    return false;
+}
+
 std::uint64_t MatrixType::dimension(int aIndex) const {
     CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
     return fDims[static_cast<std::size_t>(aIndex)];
@@ -171,11 +233,6 @@ std::uint64_t MatrixType::numElements() const {
         count *= size;
     }
     return count;
-}
-
-bool DynamicMatrixType::dimensionFlag(int aIndex) const {
-    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
-    return fFlags[static_cast<std::size_t>(aIndex)];
 }
 
 bool PointerType::isanPxArrayType(Type const* aType) {
@@ -273,10 +330,9 @@ private:
         if (fOptions.fShapeCmp == 0) {
             if (aLeft->numDimensions() != aRight->numDimensions()) return false;
             if (fOptions.fDimsCmp == 0 && aLeft->dimensions() != aRight->dimensions()) return false;
-            if (fOptions.fDimsCmp == 0 && DynamicMatrixType::isa(aLeft) &&
-                DynamicMatrixType::isa(aRight) &&
-                static_cast<DynamicMatrixType const*>(aLeft)->dimensionFlags() !=
-                    static_cast<DynamicMatrixType const*>(aRight)->dimensionFlags())
+            if (fOptions.fDimsCmp == 0 &&
+                (aLeft->dimensionFlags() != aRight->dimensionFlags() ||
+                 aLeft->dimensionSymbolicSizes() != aRight->dimensionSymbolicSizes()))
                 return false;
         }
         return equal(aLeft->base(), aRight->base());

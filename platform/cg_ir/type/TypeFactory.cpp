@@ -112,21 +112,30 @@ ComplexType* TypeTable::complex(Type* aBase) {
 }
 
 StaticMatrixType* TypeTable::staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
-                                          bool aColumnMajor) {
-    CG_ASSERT(aBase != nullptr);
-    StaticMatrixType*& slot = fStaticMatrices[{aBase, aDims, aColumnMajor}];
+                                          bool aColumnMajor, std::vector<bool> aFlags,
+                                          std::vector<SymbolicSize*> aSymbols) {
+    CG_ASSERT(aBase != nullptr && aFlags.size() <= aDims.size() && aSymbols.size() <= aDims.size());
+    // The key holds every flag and symbol, so that a type given them explicitly as false and null
+    // is the one made without them.
+    aFlags.resize(aDims.size(), false);
+    aSymbols.resize(aDims.size(), nullptr);
+    StaticMatrixType*& slot = fStaticMatrices[{aBase, aDims, aFlags, aSymbols, aColumnMajor}];
     if (slot == nullptr)
-        slot = make<StaticMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aDims, aColumnMajor);
+        slot = make<StaticMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aDims, aColumnMajor,
+                                      aFlags, aSymbols);
     return slot;
 }
 
 DynamicMatrixType* TypeTable::dynamicMatrix(Type* aBase, std::vector<std::uint64_t> const& aBounds,
-                                            std::vector<bool> const& aFlags, bool aColumnMajor) {
-    CG_ASSERT(aBase != nullptr && aBounds.size() == aFlags.size());
-    DynamicMatrixType*& slot = fDynamicMatrices[{aBase, aBounds, aFlags, aColumnMajor}];
+                                            std::vector<bool> aFlags, bool aColumnMajor,
+                                            std::vector<SymbolicSize*> aSymbols) {
+    CG_ASSERT(aBase != nullptr && aBounds.size() == aFlags.size() &&
+              aSymbols.size() <= aBounds.size());
+    aSymbols.resize(aBounds.size(), nullptr);
+    DynamicMatrixType*& slot = fDynamicMatrices[{aBase, aBounds, aFlags, aSymbols, aColumnMajor}];
     if (slot == nullptr)
         slot = make<DynamicMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aBounds, aFlags,
-                                       aColumnMajor);
+                                       aColumnMajor, aSymbols);
     return slot;
 }
 
@@ -188,13 +197,15 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::StaticMatrix: {
         auto* matrix = static_cast<StaticMatrixType*>(base);
         copy = make<StaticMatrixType>(fCtx, base->name(), matrix->base(), matrix->dimensions(),
-                                      matrix->isColumnMajor());
+                                      matrix->isColumnMajor(), matrix->dimensionFlags(),
+                                      matrix->dimensionSymbolicSizes());
         break;
     }
     case TypeKind::DynamicMatrix: {
         auto* matrix = static_cast<DynamicMatrixType*>(base);
         copy = make<DynamicMatrixType>(fCtx, base->name(), matrix->base(), matrix->dimensions(),
-                                       matrix->dimensionFlags(), matrix->isColumnMajor());
+                                       matrix->dimensionFlags(), matrix->isColumnMajor(),
+                                       matrix->dimensionSymbolicSizes());
         break;
     }
     case TypeKind::Pointer:

@@ -13,6 +13,7 @@ namespace CG {
 
 class Ctx;
 class Scope;
+class SymbolicSize;
 
 class TypeTable {
 public:
@@ -22,10 +23,13 @@ public:
     IntegerType* integer(int aBits, bool aSigned);
     FixptType* fixpt(bool aSigned, int aWordLength, int aExponent, double aSlope, double aBias);
     ComplexType* complex(Type* aBase);
+    /// Missing flags are false and missing symbolic sizes null.
     StaticMatrixType* staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
-                                   bool aColumnMajor);
+                                   bool aColumnMajor, std::vector<bool> aFlags = {},
+                                   std::vector<SymbolicSize*> aSymbols = {});
     DynamicMatrixType* dynamicMatrix(Type* aBase, std::vector<std::uint64_t> const& aBounds,
-                                     std::vector<bool> const& aFlags, bool aColumnMajor);
+                                     std::vector<bool> aFlags, bool aColumnMajor,
+                                     std::vector<SymbolicSize*> aSymbols = {});
     PointerType* pointer(Type* aPointee);
     PointerType* opaquePointer(char const* aName);
     FcnType* fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs);
@@ -45,11 +49,10 @@ private:
     std::map<std::pair<int, bool>, IntegerType*> fInts;
     std::map<std::tuple<bool, int, int, double, double>, FixptType*> fFixpts;
     std::unordered_map<Type*, ComplexType*> fComplex;
-    std::map<std::tuple<Type*, std::vector<std::uint64_t>, bool>, StaticMatrixType*>
-        fStaticMatrices;
-    std::map<std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>, bool>,
-             DynamicMatrixType*>
-        fDynamicMatrices;
+    using MatrixKey = std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>,
+                                 std::vector<SymbolicSize*>, bool>;
+    std::map<MatrixKey, StaticMatrixType*> fStaticMatrices;
+    std::map<MatrixKey, DynamicMatrixType*> fDynamicMatrices;
     std::unordered_map<Type*, PointerType*> fPointers;
     std::map<std::string, PointerType*, std::less<>> fOpaquePointers;
     std::map<std::pair<std::vector<Type*>, std::vector<Type*>>, FcnType*> fFcns;
