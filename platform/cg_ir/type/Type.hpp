@@ -5,6 +5,7 @@
 
 #include "cg_ir/base/CG_Obj.hpp"
 #include "cg_ir/util_prim/Size64.hpp"
+#include "fixpt/DataTypeProp.hpp"
 
 #include <cstdint>
 #include <string>
@@ -196,7 +197,12 @@ public:
     FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent,
               double aSlopeAdjustmentFactor = 1.0, double aBias = 0.0)
         : QuasiNumericType(aCtx, TypeKind::Fixpt, BuiltinId::None, aName, aWordLength, aSigned),
-          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias) {}
+          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias),
+          fFxpType{.isSigned = aSigned ? 1 : 0,
+                   .wordLength = aWordLength,
+                   .fixedExponent = aExponent,
+                   .slopeAdjustmentFactor = aSlopeAdjustmentFactor,
+                   .bias = aBias} {}
     int wordLength() const { return numBits(); }
     int exponent() const { return fExponent; }
     int fractionLength() const { return -fExponent; }
@@ -216,6 +222,9 @@ public:
     char const* createStdName() const;
     /// The fixed-point core's form of the type.
     FXP::DataType toDataType() const;
+    /// The data-type properties that the fixed-point core's rules take.
+    fxpDataTypeProp const* fxpTypePtr() const { return &fFxpType; }
+    fxpDataTypeProp const& fxpType() const { return fFxpType; }
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Fixpt;
     }
@@ -224,6 +233,7 @@ private:
     int fExponent;
     double fSlopeAdjustmentFactor;
     double fBias;
+    fxpDataTypeProp fFxpType;
 };
 
 class ComplexType : public Type {

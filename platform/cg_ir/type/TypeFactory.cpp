@@ -3,6 +3,7 @@
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/TypeTable.hpp"
+#include "fixpt/DataType.hpp"
 
 #include <string>
 
@@ -288,6 +289,12 @@ FixptType* TypeFactory::fixptType(bool aSigned, int aWordLength, int aExponent) 
 FixptType* TypeFactory::fixptType(bool aSigned, int aWordLength, double aSlopeAdjustmentFactor,
                                   int aExponent, double aBias, bool, char const*) const {
     return table().fixpt(aSigned, aWordLength, aExponent, aSlopeAdjustmentFactor, aBias);
+}
+
+FixptType* TypeFactory::fixptType(FXP::DataType const* aType, char* aName) const {
+    CG_ASSERT(aType != nullptr && aType->isFixed());
+    return fixptType(aType->isSigned(), aType->wordLength(), aType->slopeAdjustmentFactor(),
+                     aType->exponent(), aType->bias(), false, aName);
 }
 
 FixptType* TypeFactory::fixptFormOf(IntegerType const* aInteger) const {
