@@ -375,7 +375,13 @@ public:
           fInputs(std::move(aInputs)), fOutputs(std::move(aOutputs)) {}
     std::vector<Type*> const& inputs() const { return fInputs; }
     std::vector<Type*> const& outputs() const { return fOutputs; }
+    std::uint32_t numInputs() const { return static_cast<std::uint32_t>(fInputs.size()); }
+    std::uint32_t numOutputs() const { return static_cast<std::uint32_t>(fOutputs.size()); }
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 24U <= 1U; }
+    /// A function type that takes more inputs than it declares (kind 25).
+    static bool IsVariadicT(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::VarargFcn;
+    }
 
 private:
     std::vector<Type*> fInputs;
