@@ -208,6 +208,14 @@ protected:
     using Expr::Expr;
 };
 
+/// The sizes of a matrix's dimensions: the matrix (its value or its address) at 0.
+class MatrixDimsExpr : public UnaryExpr {
+public:
+    CG_NODE_COMMON(MatrixDimsExpr)
+    using UnaryExpr::UnaryExpr;
+    Expr* matrix() const { return slot(0); }
+};
+
 #define CG_PLAIN_EXPR(Name, Base)                                                                  \
     class Name : public Base {                                                                     \
     public:                                                                                        \
@@ -250,7 +258,6 @@ CG_PLAIN_EXPR(UnaryMinusExpr, UnaryExpr)
 CG_PLAIN_EXPR(VirtualAssignExpr, UnaryExpr)
 CG_PLAIN_EXPR(VirtualUseExpr, UnaryExpr)
 CG_PLAIN_EXPR(ReinterpExpr, UnaryExpr)
-CG_PLAIN_EXPR(MatrixDimsExpr, UnaryExpr)
 CG_PLAIN_EXPR(MatrixDimsValExpr, MatrixDimsExpr)
 CG_PLAIN_EXPR(MatrixDimsRefExpr, MatrixDimsExpr)
 CG_PLAIN_EXPR(AssignExpr, BinaryExpr)

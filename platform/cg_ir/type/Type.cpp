@@ -8,6 +8,7 @@
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 #include "fixpt/DataType.hpp"
+#include "fixpt/DataValue.hpp"
 
 #include <cstring>
 #include <iomanip>
@@ -163,6 +164,58 @@ FXP::DataType FixptType::toDataType() const {
     if (hasBinaryPointScaling()) return FXP::DataType::fixptT(isSigned(), wordLength(), fExponent);
     return FXP::DataType::scaledT(isSigned(), wordLength(), fSlopeAdjustmentFactor, fExponent,
                                   fBias);
+}
+
+namespace {
+
+/// The fixed-point core's form of a quasi-numeric type; false for the inferred type, which has no
+/// range until its use settles it.
+bool rangeTypeOf(QuasiNumericType const* aType, FXP::DataType& aOut) {
+    switch (aType->typeKind()) {
+    case TypeKind::Boolean:
+        aOut = FXP::DataType::boolT();
+        return true;
+    case TypeKind::Double:
+        aOut = FXP::DataType::doubleT();
+        return true;
+    case TypeKind::Single:
+        aOut = FXP::DataType::singleT();
+        return true;
+    case TypeKind::Fixpt:
+        aOut = static_cast<FixptType const*>(aType)->toDataType();
+        return true;
+    case TypeKind::Char:
+    case TypeKind::SignedInteger:
+    case TypeKind::UnsignedInteger:
+        aOut = FXP::DataType::intT(aType->isSigned(), aType->numBits());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool QuasiNumericType::minIsDouble() const {
+    FXP::DataType range;
+    return rangeTypeOf(this, range) && range.minValue().fitsIn(FXP::DataType::doubleT());
+}
+
+double QuasiNumericType::minToDouble() const {
+    FXP::DataType range;
+    CG_ASSERT(rangeTypeOf(this, range));
+    return range.minValue().toDouble();
+}
+
+bool QuasiNumericType::maxIsDouble() const {
+    FXP::DataType range;
+    return rangeTypeOf(this, range) && range.maxValue().fitsIn(FXP::DataType::doubleT());
+}
+
+double QuasiNumericType::maxToDouble() const {
+    FXP::DataType range;
+    CG_ASSERT(rangeTypeOf(this, range));
+    return range.maxValue().toDouble();
 }
 
 std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aSlope,

@@ -152,6 +152,13 @@ class QuasiNumericType : public Type {
 public:
     int numBits() const { return fNumBits; }
     bool isSigned() const { return fIsSigned; }
+    /// Whether the least value of the type is exactly a double; an inferred type has no range.
+    bool minIsDouble() const;
+    /// The least value, as the nearest double.
+    double minToDouble() const;
+    /// Whether the greatest value of the type is exactly a double.
+    bool maxIsDouble() const;
+    double maxToDouble() const;
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 14U <= 9U; }
 
 protected:
