@@ -494,7 +494,9 @@ char const* stringFromType(CG::Type* aType) {
 // Calls and functions
 
 char const* getCalleeName(CG::AbstractCallExpr* aCall) {
-    CG::Const* callee = CG::ConstExpr::cast(aCall->callee())->value();
+    CG::ConstExpr* calleeExpr = CG::ConstExpr::cast(aCall->callee());
+    CG_ASSERT(calleeExpr != nullptr);
+    CG::Const* callee = calleeExpr->value();
     return callee != nullptr ? callee->name() : nullptr;
 }
 

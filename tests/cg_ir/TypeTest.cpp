@@ -417,3 +417,68 @@ TEST_F(Types, RangesOfQuasiNumericTypesAsDoubles) {
 }
 
 } // namespace
+
+#include "cg_ir/symbol/Intrinsic.hpp"
+#include "cg_ir/transform/MajorityLoweringTools.hpp"
+
+namespace {
+
+TEST_F(Types, RaisingGivesTheRowMajorFormAndEndsOnStructuresThatPointToThemselves) {
+    CG::transform::MajorityLoweringTools tools(&ctx, ctx.pool());
+    CG::StructType* list = types.structType("List", ctx.globalScope());
+    list->addField("m", types.matrixType(types.doubleType(), {2, 3}));
+    list->addField("next", types.pointerType(list));
+    CG::StructType* plain = types.structType("Plain", nullptr);
+    plain->addField("x", types.doubleType());
+    plain->addField("self", types.pointerType(plain));
+
+    auto* raised = CG::assertingCast<CG::StructType>(tools.raiseMajorityType(list));
+    EXPECT_NE(raised, list);
+    EXPECT_STREQ(raised->name(), "List");
+    EXPECT_EQ(raised->scope(), nullptr);
+    EXPECT_EQ(raised->fieldType(0), types.matrixType(types.doubleType(), {2, 3}, false));
+    EXPECT_EQ(raised->fieldType(1), types.pointerType(raised));
+    EXPECT_EQ(tools.raiseMajorityType(list), raised);
+    EXPECT_EQ(tools.raiseMajorityType(plain), plain);
+    EXPECT_EQ(tools.raiseMajorityType(types.makeReadOnly(types.matrixType(types.sint8Type(), {4}))),
+              types.makeReadOnly(types.matrixType(types.sint8Type(), {4}, false)));
+    EXPECT_EQ(tools.raiseMajorityType(types.complexType(types.doubleType())),
+              types.complexType(types.doubleType()));
+    EXPECT_EQ(tools.raiseMajorityType(nullptr), nullptr);
+}
+
+TEST_F(Types, IntrinsicsAreOneFunctionPerIdOperandTypesAndModes) {
+    CG::Type* single = types.singleType();
+    CG::Type* int32 = types.sint32Type();
+    CG::IntrinsicFcn* sqrt =
+        CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {single}, {single}, {0, 4});
+    ASSERT_NE(sqrt, nullptr);
+    EXPECT_STREQ(sqrt->name(), "sqrt");
+    EXPECT_EQ(sqrt->intrinsic(), CG::Intrinsic::SQRT);
+    EXPECT_TRUE(CG::IntrinsicFcn::isa(sqrt));
+    EXPECT_TRUE(sqrt->isPure());
+    EXPECT_EQ(CG::printType(sqrt->type()), "fcn(single)->(single)");
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {single}, {single}, {0, 4}),
+              sqrt);
+    EXPECT_NE(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {single}, {single}, {1, 4}),
+              sqrt);
+    // Operand types that the intrinsic does not take find nothing.
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {int32}, {int32}, {}), nullptr);
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::POW, {single, int32}, {single}, {}),
+              nullptr);
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::LABS, {single}, {single}, {}), nullptr);
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::OTHER, {single}, {single}, {}),
+              nullptr);
+    EXPECT_NE(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::LDEXP, {single, int32}, {single}, {}),
+              nullptr);
+
+    CG::LibraryFcn* rand = CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, int32);
+    ASSERT_NE(rand, nullptr);
+    EXPECT_EQ(rand->algorithmIntrinsic(), CG::AlgorithmIntrinsic::RAND);
+    EXPECT_FALSE(CG::IntrinsicFcn::isa(rand));
+    EXPECT_EQ(CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, int32), rand);
+    EXPECT_EQ(CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, single), nullptr);
+    EXPECT_EQ(ctx.globalScope()->findByName("sqrt"), nullptr);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "type/TypeTools.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Const.hpp"
@@ -13,6 +14,7 @@
 #include "cg_ir/type/TypeTools.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
+#include "fixpt/DataValue.hpp"
 #include "foundation/Assert.hpp"
 #include "support/CheckerRig.hpp"
 #include "support/IrReader.hpp"
@@ -580,6 +582,197 @@ TEST_F(TypeToolsOnIr, OnlyOneOperandOfABinaryExpressionMayBeAnInferredConstant) 
                   "BothInputTypesToAnArithmeticOperatorCannotBeInferred at " +
                       CG::printExpr(binary));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Math calls
+
+/// A function as "name fcn(inputs)->(outputs)", with the intrinsic or library id; "null" for none.
+std::string describe(CG::Fcn const* aFcn) {
+    if (aFcn == nullptr) return "null";
+    return std::string(aFcn->name()) + "#" + std::to_string(aFcn->intrinsicId()) + " " +
+           CG::printType(aFcn->type());
+}
+
+struct MathCalls : TypeToolsOnIr {
+    QV::cdr::CtxCoder coder{&ctx, QV::cdr::CodingSettings{}};
+
+    void SetUp() override {
+        declare("single s; double d; int8 i8; int16 i16; boolean b; double[3] v;"
+                "complex<single>[2] cs; single[2][2] sm;"
+                "fcn call1(double) -> (double); fcn call2(double, double) -> (double);");
+        fcn->localScope()->findVar("b")->setType(types.pxArrayType());
+    }
+    /// The function found for aName on the call written with the prototype of its arity.
+    std::string found(char const* aName, std::string_view aCall) {
+        auto* call = static_cast<CG::CallExpr*>(expr(aCall));
+        return describe(tt::getMathFunction(&coder, call, aName, &types));
+    }
+};
+
+TEST_F(MathCalls, AMathCallFindsTheIntrinsicForItsOperandTypes) {
+    struct Row {
+        char const* fName;
+        char const* fCall;
+        char const* fFound;
+    };
+    Row const rows[] = {
+        {"sqrt", "call1(s)", "sqrt#16 fcn(single)->(single)"},
+        {"sqrt", "call1(sm)", "sqrt#16 fcn(single)->(single)"},
+        {"sin", "call1(i8)", "sin#0 fcn(double)->(double)"},
+        {"floor", "call1(b)", "floor#22 fcn(double)->(double)"},
+        {"exp", "call1(cs)", "exp#13 fcn(single)->(single)"},
+        // fabs is no intrinsic name of its own: it is abs on double, whatever the argument.
+        {"fabs", "call1(s)", "abs#18 fcn(double)->(double)"},
+        {"abs", "call1(i16)", "abs#18 fcn(int16)->(int16)"},
+        {"abs", "call1(cs)", "abs#18 fcn(single)->(single)"},
+        {"abs", "call1(v)", "abs#18 fcn(double)->(double)"},
+        {"atan2", "call2(s, s)", "atan2#23 fcn(single,single)->(single)"},
+        {"atan2", "call2(s, d)", "atan2#23 fcn(double,double)->(double)"},
+        {"pow", "call1(s)", "pow#25 fcn(single,single)->(single)"},
+        {"fmod", "call2(d, s)", "fmod#24 fcn(double,double)->(double)"},
+        {"ldexp", "call2(s, i8)", "ldexp#27 fcn(single,int32)->(single)"},
+        {"ldexp", "call2(i8, i8)", "ldexp#27 fcn(double,int32)->(double)"},
+        {"labs", "call1(i16)", "labs#43 fcn(int16)->(int16)"},
+        {"labs", "call1(d)", "labs#43 fcn(int32)->(int32)"},
+        {"rand", "call2(s, d)", "rand#55 fcn()->(int32)"},
+        {"min", "call2(s, s)", "null"},
+        {"rem", "call2(d, d)", "null"},
+        {"hypot", "call2(d, d)", "null"},
+    };
+    for (Row const& row : rows) EXPECT_EQ(found(row.fName, row.fCall), row.fFound) << row.fName;
+    EXPECT_EQ(found("sqrt", "call1(s)"), found("sqrt", "call1(sm)"));
+}
+
+TEST_F(MathCalls, TheIntrinsicSaturatesWhenTheChartDoes) {
+    auto modes = [&] {
+        auto* call = static_cast<CG::CallExpr*>(expr("call1(i16)"));
+        auto* abs =
+            static_cast<CG::IntrinsicFcn*>(tt::getMathFunction(&coder, call, "abs", &types));
+        return abs->mathModes();
+    };
+    EXPECT_EQ(modes(), (CG::MathModes{0, 4}));
+    QV::cdr::ChartCoder chartCoder{QV::ir::Chart(new QV::ir::Chart::Impl())};
+    coder.setChartCoder(&chartCoder);
+    EXPECT_EQ(modes(), (CG::MathModes{0, 4}));
+    chartCoder.getChart()->saturateOnIntegerOverflow = true;
+    EXPECT_EQ(modes(), (CG::MathModes{1, 4}));
+    coder.setChartCoder(nullptr);
+}
+
+TEST_F(MathCalls, OnlyAnUnboundCallOfAMathNameIsReplaced) {
+    for (char const* name : {"rand", "fabs", "sin", "log10", "atan2", "ldexp", "labs", "ceil"})
+        EXPECT_TRUE(tt::isMathFunction(&coder, name)) << name;
+    for (char const* name :
+         {"min", "max", "rem", "Sin", "hypot", "", static_cast<char const*>(nullptr)})
+        EXPECT_FALSE(tt::isMathFunction(nullptr, name)) << (name != nullptr ? name : "null");
+
+    auto* sqrtFcn = CG::FcnBuilderEz(ctx.globalScope(), "sqrt").kind(2).create();
+    auto* call = static_cast<CG::CallExpr*>(expr("call1(d)"));
+    call->setCalleeFcn(sqrtFcn);
+    EXPECT_EQ(tt::getMathFunctionIfItExists(&coder, call, &types), nullptr);
+    call->setType(types.unknownType());
+    EXPECT_EQ(describe(tt::getMathFunctionIfItExists(&coder, call, &types)),
+              "sqrt#16 fcn(double)->(double)");
+}
+
+TEST_F(MathCalls, AReinterpretingCastIsACallOfItsLibraryFunction) {
+    auto* call = static_cast<CG::CallExpr*>(expr("call1(d)"));
+    EXPECT_FALSE(tt::isReinterpCastE(call));
+    call->setCalleeFcn(
+        CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::REINTERPRET_CAST, types.uint32Type()));
+    EXPECT_TRUE(tt::isReinterpCastE(call));
+    call->setCalleeFcn(
+        CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, types.sint32Type()));
+    EXPECT_FALSE(tt::isReinterpCastE(call));
+    EXPECT_FALSE(tt::isReinterpCastE(expr("d")));
+    EXPECT_FALSE(tt::isReinterpCastE(nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static expansion
+
+struct StaticExpand : TypeToolsOnIr {
+    QV::cdr::CtxCoder coder{&ctx, QV::cdr::CodingSettings{}};
+
+    void SetUp() override {
+        declare("struct S { double a; } s; char c; double x; double[3] v; double[1][3] r;"
+                "double[2][3] m; double[3][2] n; fcn f(double, double, double) -> (double);"
+                "fcn g(struct S, double) -> (double); fcn h(char*, double) -> (double);"
+                "fcn k(double*, double) -> (double[2]); fcn p(double*, double) -> (double);");
+    }
+    std::string expanded(std::string_view aCall) {
+        auto* call = static_cast<CG::CallExpr*>(expr(aCall));
+        return thrownOr(call);
+    }
+    std::string thrownOr(CG::CallExpr* aCall) {
+        std::string result;
+        std::string exception = thrown([&] {
+            result = text(tt::getMatrixTypeIfCallRepresentsAStaticExpand(
+                aCall, aCall->calleeFcnType(), &coder));
+        });
+        return exception == "none" ? result : exception;
+    }
+};
+
+TEST_F(StaticExpand, AScalarFunctionCalledOnMatricesExpandsToTheirCommonShape) {
+    EXPECT_EQ(expanded("f(x, v, r)"), "double[1][3]");
+    EXPECT_EQ(expanded("f(v, x, x)"), "double[3]");
+    EXPECT_EQ(expanded("f(x, x, x)"), "null");
+    EXPECT_EQ(expanded("f(m, x, n)"), "IncompatibleMatrixShapesToStaticExpand at f(m, x, n) 0 2");
+    EXPECT_EQ(expanded("f(v, m, x)"), "IncompatibleMatrixShapesToStaticExpand at f(v, m, x) 0 1");
+    // A structure, a string or a matrix among the parameters rules the expansion out.
+    EXPECT_EQ(expanded("g(s, v)"), "null");
+    EXPECT_EQ(expanded("h(&c, v)"), "null");
+    EXPECT_EQ(expanded("k(&x, v)"), "null");
+    EXPECT_EQ(expanded("p(&x, v)"), "double[3]");
+}
+
+TEST_F(StaticExpand, AFunctionMarkedNeverToExpandIsNotExpanded) {
+    auto* call = static_cast<CG::CallExpr*>(expr("f(x, v, x)"));
+    coder.setFcnInfo(call->calleeFcn(), {});
+    EXPECT_EQ(thrownOr(call), "double[3]");
+    coder.setFcnInfo(call->calleeFcn(), {.fFlag58 = true});
+    EXPECT_EQ(thrownOr(call), "null");
+    EXPECT_THROW(tt::getMatrixTypeIfCallRepresentsAStaticExpand(
+                     call, reinterpret_cast<CG::FcnType*>(types.doubleType()), &coder),
+                 foundation::AssertionFailure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constants
+
+TEST_F(TypeToolsOnIr, AContextSensitiveConstantIsANumberUnderAnyNumberOfMinuses) {
+    declare("double x;");
+    struct Row {
+        char const* fExpr;
+        double fValue;
+    };
+    Row const rows[] = {
+        {"2.5", 2.5}, {"- 2.5", -2.5}, {"- - 2.5", 2.5}, {"- - -4", -4}, {"-3", -3}, {"true", 1},
+    };
+    for (Row const& row : rows)
+        EXPECT_EQ(tt::extractValueAsDoubleFromConstantExpression(expr(row.fExpr)), row.fValue)
+            << row.fExpr;
+}
+
+TEST_F(TypeToolsOnIr, OnlyNumbersThatADoubleHoldsAreContextSensitiveConstants) {
+    declare("double x;");
+    auto value = [&](CG::Expr* aExpr) {
+        return thrown([&] { tt::extractValueAsDoubleFromConstantExpression(aExpr); });
+    };
+    std::string const doubleOnly = "ContextSensitiveConstantsCanOnlyBeUsedToRepresentDoubleValues";
+    EXPECT_EQ(value(expr("x")), doubleOnly + " at x");
+    EXPECT_EQ(value(expr("- x")), doubleOnly + " at -x");
+    EXPECT_EQ(value(expr("x + 1")), doubleOnly + " at x + 1");
+    EXPECT_EQ(value(expr("- \"text\"")),
+              "ContextSensitiveConstantsMustBeNumericalConstants at -\"text\"");
+    CG::ConstFactory constants(&ctx, ctx.globalScope());
+    CG::Expr* huge = reader.readExpr(fcn, "1");
+    static_cast<CG::ConstExpr*>(huge)->setValue(
+        constants.valueConst(types.uint64Type(), FXP::DataValue::ofUnsigned(~std::uint64_t{0})));
+    EXPECT_EQ(value(huge), doubleOnly + " at " + CG::printExpr(huge));
+    EXPECT_EQ(value(nullptr), doubleOnly + " at null");
 }
 
 } // namespace

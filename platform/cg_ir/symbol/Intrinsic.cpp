@@ -103,14 +103,14 @@ Scope* IntrinsicTable::scope() {
     return fScope;
 }
 
-template <class F>
+template <class F, class... Extra>
 F* IntrinsicTable::declare(char const* aName, std::vector<Type*> const& aInputs,
-                           std::vector<Type*> const& aOutputs) {
+                           std::vector<Type*> const& aOutputs, Extra... aExtra) {
     Scope* holder = scope();
     Scope* io = holder->createChild(std::string(aName) + ".io");
     Scope* locals = holder->createChild(std::string(aName) + ".locals");
     F* fcn = fCtx->pool()->make<F>(fCtx, fCtx->cgString(aName), TypeFactory(fCtx).fcnType({}, {}),
-                                   io, locals);
+                                   io, locals, aExtra...);
     for (std::size_t i = 0; i < aInputs.size(); ++i)
         fcn->addInput(("u" + std::to_string(i + 1)).c_str(), aInputs[i]);
     for (std::size_t i = 0; i < aOutputs.size(); ++i)
@@ -125,7 +125,7 @@ IntrinsicFcn* IntrinsicTable::intrinsic(Intrinsic::Id aId, std::vector<Type*> co
                                         std::vector<Type*> const& aOutputs, MathModes aModes) {
     IntrinsicFcn*& slot = fIntrinsics[{aId, aInputs, aOutputs, aModes.fOverflow, aModes.fRounding}];
     if (slot == nullptr) {
-        slot = declare<IntrinsicFcn>(Intrinsic::name(aId), aInputs, aOutputs);
+        slot = declare<IntrinsicFcn>(Intrinsic::name(aId), aInputs, aOutputs, aModes);
         slot->setFcnKind(FcnKind::Intrinsic);
         slot->setIntrinsicId(aId);
     }

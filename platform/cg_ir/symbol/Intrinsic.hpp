@@ -66,11 +66,16 @@ enum class AlgorithmIntrinsic : std::int32_t {
 };
 
 /// An intrinsic function: a prototype of kind FcnKind::Intrinsic whose intrinsicId is its id.
+/// Intrinsic functions are made by lookup alone.
 class IntrinsicFcn : public Fcn {
 public:
-    using Fcn::Fcn;
+    IntrinsicFcn(Ctx* aCtx, char const* aName, Type* aType, Scope* aIoScope, Scope* aLocalScope,
+                 MathModes aModes)
+        : Fcn(aCtx, aName, aType, aIoScope, aLocalScope), fModes(aModes) {}
 
     Intrinsic::Id intrinsic() const { return static_cast<Intrinsic::Id>(intrinsicId()); }
+    /// The overflow and rounding that the function computes with.
+    MathModes mathModes() const { return fModes; }
 
     /// The intrinsic aId on those input and output types under aModes, or null when the
     /// intrinsic does not take them: the floating functions take one double or single and
@@ -84,6 +89,9 @@ public:
         return Fcn::isa(aSymbol) &&
                static_cast<Fcn const*>(aSymbol)->fcnKind() == FcnKind::Intrinsic;
     }
+
+private:
+    MathModes fModes;
 };
 
 /// A library function: a prototype of kind FcnKind::Library whose intrinsicId is its algorithm
@@ -117,9 +125,9 @@ public:
 
 private:
     Scope* scope();
-    template <class F>
+    template <class F, class... Extra>
     F* declare(char const* aName, std::vector<Type*> const& aInputs,
-               std::vector<Type*> const& aOutputs);
+               std::vector<Type*> const& aOutputs, Extra... aExtra);
 
     Ctx* fCtx;
     Scope* fScope = nullptr;
