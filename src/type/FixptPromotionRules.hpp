@@ -332,9 +332,9 @@ protected:
     CG::Expr* fContextSensitiveConstantInput = nullptr;
 };
 
-/// The standard integer that both standard integers convert to, as C's usual conversions would
-/// choose it, but at most twice as wide as the wider of them below the target's int; null when
-/// either is not a standard integer.
+/// The standard integer that two standard integers share; null when either is not one. Narrower
+/// than the target's int it is the least that holds both (int8 with uint8: int16); from int on
+/// it is what C's usual conversions give (int32 with uint32: uint32, int64 with uint32: int64).
 QV_XFORM_EXPORT CG::FixptType* findCommonStandardIntegerType(CG::FixptType* aA, CG::FixptType* aB);
 /// Unsigned and at least as wide as the target's int.
 QV_XFORM_EXPORT bool isUnsignedAndAtLeastTargetIntWide(CG::FixptType* aType);

@@ -10,6 +10,7 @@
 #include "cg_ir/type/TypeTools.hpp"
 #include "coder/Services.hpp"
 #include "foundation/Assert.hpp"
+#include "type/FixptPromotionRules.hpp"
 #include "type/TypeMessages.hpp"
 #include "type/TypeTools.hpp"
 
@@ -37,6 +38,51 @@ bool isNumericKind(CG::Type* aType) { return aType != nullptr && aType->kind() -
 
 // Complex values.
 
+CG::Type*
+QuorvelDomainTypeChecker::expectedOutputTypeForAComplexExpression(CG::ComplexExpr* aExpr) {
+    if (CG::ComplexType::isa(aExpr->type())) return aExpr->type();
+    CG::Type* realType = typeOf(aExpr->lhs());
+    CG::Type* imaginaryType = typeOf(aExpr->rhs());
+    if (!isANonComplexNumericType(realType))
+        return logErrorAndGetErrorType(
+            aExpr->lhs(), typeCheckingMessage("ComplexOperatorNeedsNonComplexNumericTypes"));
+    if (!isANonComplexNumericType(imaginaryType))
+        return logErrorAndGetErrorType(
+            aExpr->rhs(), typeCheckingMessage("ComplexOperatorNeedsNonComplexNumericTypes"));
+    if (realType == imaginaryType) return fTypeFactory.customComplexType(realType);
+    CG::Type* unified = findUnifyingTypeForAComplexExpression(realType, imaginaryType);
+    // A refused promotion stays the error type; there is no complex value of it.
+    if (CG::ErrorType::isa(unified)) return unified;
+    return fTypeFactory.customComplexType(unified);
+}
+
+CG::Type*
+QuorvelDomainTypeChecker::findUnifyingTypeForAComplexExpression(CG::Type* aRealType,
+                                                                CG::Type* aImaginaryType) const {
+    if (type::isStrippedOffTypeAReal(aRealType) || type::isStrippedOffTypeAReal(aImaginaryType)) {
+        auto asFloat = [this](CG::Type* aType) {
+            return type::isPxArray(aType) ? fTypeFactory.doubleType() : aType;
+        };
+        return executePromotionRuleForFloatingPointArithmetics(asFloat(aRealType),
+                                                               asFloat(aImaginaryType));
+    }
+    CG::Type* realType = aRealType;
+    CG::Type* imaginaryType = aImaginaryType;
+    bool realWasInteger = type::normalizeType(&realType);
+    bool imaginaryWasInteger = type::normalizeType(&imaginaryType);
+    CG_ASSERT(CG::FixptType::isa(realType) && CG::FixptType::isa(imaginaryType));
+    // The rules take the factory by address; it is a handle, and making types changes no state of
+    // the checker.
+    auto* types = const_cast<CG::TypeFactory*>(&fTypeFactory);
+    CG::Type* result =
+        PromotionRuleForFixpointComplexOperation(types, fServices->getErrorManager(),
+                                                 static_cast<CG::FixptType*>(realType),
+                                                 static_cast<CG::FixptType*>(imaginaryType))
+            .execute();
+    if (realWasInteger && imaginaryWasInteger) result = type::simplifyType(result);
+    return result;
+}
+
 CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForAComplexRealOrImaginaryExpression(
     CG::UnaryExpr* aExpr) {
     CG::Type* operandType = typeOf(aExpr->expr());
@@ -45,6 +91,31 @@ CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForAComplexRealOrImaginary
         return logErrorAndGetErrorType(aExpr->expr(),
                                        typeCheckingMessage("RealImagOperatorNeedComplexInput"));
     return type::cdr_expand_type_to_matrix(CG::cg_type_complex_base_any(scalar), operandType);
+}
+
+// Unary minus.
+
+CG::Type*
+QuorvelDomainTypeChecker::expectedOutputTypeForAUnaryMinusExpression(CG::UnaryExpr* aExpr) {
+    CG::Type* operandType = typeOf(aExpr->expr());
+    CG::Type* exprType = operandType;
+    type::normalizeType(&exprType);
+    if (isUnknown(exprType)) return fTypeFactory.unknownType();
+    // The negation of a context-sensitive constant is settled with the constant.
+    if (CG::InferredType::isa(exprType)) return fTypeFactory.customInferredType("");
+    if (!type::isStrippedOffTypeArithmetic(exprType))
+        return logErrorAndGetErrorType(aExpr->expr(),
+                                       typeCheckingMessage("UnaryMinusAppliedToNonArithmeticType"));
+    if (type::isStrippedOffTypeAReal(exprType))
+        return type::expandWithShapeAndComplexity(exprType, operandType);
+    CG_ASSERT(CG::FixptType::isa(exprType));
+    CG::Type* result =
+        PromotionRuleForFixpointUnaryMinusOperation(&fTypeFactory, fServices->getErrorManager(),
+                                                    static_cast<CG::FixptType*>(exprType))
+            .execute();
+    // A refused promotion stays the error type, whatever the operand's shape.
+    if (CG::ErrorType::isa(result)) return result;
+    return type::expandWithShapeAndComplexity(type::simplifyType(result), operandType);
 }
 
 // Casts.
