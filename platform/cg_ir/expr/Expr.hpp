@@ -216,6 +216,18 @@ public:
     Expr* matrix() const { return slot(0); }
 };
 
+/// The all (kind 1106) or any (kind 1107) reduction of a matrix: the matrix at 0. The kinds have no
+/// visitor operation of their own, and answer isa only as expressions; the class makes their
+/// operand readable as that of a unary expression.
+class MatrixAllOrAnyExpr : public UnaryExpr {
+public:
+    using UnaryExpr::UnaryExpr;
+    static bool isa(Node const* aNode) {
+        return aNode != nullptr &&
+               (aNode->op() == Op::MATRIX_ALL_EXPR || aNode->op() == Op::MATRIX_ANY_EXPR);
+    }
+};
+
 #define CG_PLAIN_EXPR(Name, Base)                                                                  \
     class Name : public Base {                                                                     \
     public:                                                                                        \
