@@ -313,41 +313,6 @@ TEST_F(Types, OnlyBinaryPointScalingWithoutFractionIsIntegral) {
 
 } // namespace
 
-namespace {
-
-TEST_F(Types, RangesOfQuasiNumericTypesAsDoubles) {
-    struct Row {
-        CG::Type* fType;
-        double fMin;
-        double fMax;
-    };
-    Row const rows[] = {
-        {types.uint8Type(), 0.0, 255.0},
-        {types.sint16Type(), -32768.0, 32767.0},
-        {types.boolType(), 0.0, 1.0},
-        {types.fixptType(true, 8, -2), -32.0, 31.75},
-        {types.fixptType(false, 8, 1.0, 0, -0.5, false, nullptr), -0.5, 254.5},
-        {types.singleType(), -3.4028234663852886e38, 3.4028234663852886e38},
-        {types.doubleType(), -1.7976931348623157e308, 1.7976931348623157e308},
-    };
-    for (Row const& row : rows) {
-        SCOPED_TRACE(row.fType->toString());
-        auto* numeric = static_cast<CG::QuasiNumericType*>(row.fType);
-        ASSERT_TRUE(numeric->minIsDouble());
-        ASSERT_TRUE(numeric->maxIsDouble());
-        EXPECT_EQ(numeric->minToDouble(), row.fMin);
-        EXPECT_EQ(numeric->maxToDouble(), row.fMax);
-    }
-    // 2^64 - 1 lies between two doubles; the inferred type has no range at all.
-    EXPECT_TRUE(types.uint64Type()->minIsDouble());
-    EXPECT_FALSE(types.uint64Type()->maxIsDouble());
-    auto* inferred = static_cast<CG::QuasiNumericType*>(types.inferredType());
-    EXPECT_FALSE(inferred->minIsDouble());
-    EXPECT_FALSE(inferred->maxIsDouble());
-}
-
-} // namespace
-
 #include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeTools.hpp"
 
@@ -418,6 +383,37 @@ TEST_F(Types, ARenamedDeclarationKeepsItsNameWhenItsScopeHasAnotherOfThatName) {
     EXPECT_TRUE(first->setNameOrRevert("C"));
     EXPECT_STREQ(first->name(), "C");
     EXPECT_STREQ(types.matrixType(types.sint8Type(), {2})->toShortString(ctx.pool()), "int8[2]");
+}
+
+TEST_F(Types, RangesOfQuasiNumericTypesAsDoubles) {
+    struct Row {
+        CG::Type* fType;
+        double fMin;
+        double fMax;
+    };
+    Row const rows[] = {
+        {types.uint8Type(), 0.0, 255.0},
+        {types.sint16Type(), -32768.0, 32767.0},
+        {types.boolType(), 0.0, 1.0},
+        {types.fixptType(true, 8, -2), -32.0, 31.75},
+        {types.fixptType(false, 8, 1.0, 0, -0.5, false, nullptr), -0.5, 254.5},
+        {types.singleType(), -3.4028234663852886e38, 3.4028234663852886e38},
+        {types.doubleType(), -1.7976931348623157e308, 1.7976931348623157e308},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.fType->toString());
+        auto* numeric = static_cast<CG::QuasiNumericType*>(row.fType);
+        ASSERT_TRUE(numeric->minIsDouble());
+        ASSERT_TRUE(numeric->maxIsDouble());
+        EXPECT_EQ(numeric->minToDouble(), row.fMin);
+        EXPECT_EQ(numeric->maxToDouble(), row.fMax);
+    }
+    // 2^64 - 1 lies between two doubles; the inferred type has no range at all.
+    EXPECT_TRUE(types.uint64Type()->minIsDouble());
+    EXPECT_FALSE(types.uint64Type()->maxIsDouble());
+    auto* inferred = static_cast<CG::QuasiNumericType*>(types.inferredType());
+    EXPECT_FALSE(inferred->minIsDouble());
+    EXPECT_FALSE(inferred->maxIsDouble());
 }
 
 } // namespace

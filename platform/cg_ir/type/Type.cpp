@@ -418,6 +418,8 @@ bool Type::equals(Type const* aOther, TypeCmpOptions const& aOptions) const {
     return TypeComparison(aOptions).equal(this, aOther);
 }
 
+FixptType* FixptType::cast(Type* aType) { return assertingCast<FixptType>(aType); }
+
 namespace detail {
 
 void failTypeCast(char const* aFile, int aLine, Type const* aType, char const* aTarget) {

@@ -235,6 +235,8 @@ public:
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Fixpt;
     }
+    /// The checked cast: reports a type that is no fixed-point type.
+    static FixptType* cast(Type* aType);
 
 private:
     int fExponent;
