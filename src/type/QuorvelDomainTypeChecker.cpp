@@ -61,7 +61,65 @@ QuorvelDomainTypeChecker::~QuorvelDomainTypeChecker() {
 CG::Type* QuorvelDomainTypeChecker::expectedType(CG::Expr* aExpr) {
     if (isExpressionSpecificToQuorvel(aExpr))
         return expectedOutputTypeForAQuorvelSpecificExpression(aExpr);
-    return expectedOutputTypeForACoreExpression(aExpr);
+    // Typing int32 + int32 a second time in a function asks no rule again.
+    BinaryMemoEntry* entry = binaryMemoEntry(aExpr);
+    if (entry == nullptr) return expectedOutputTypeForACoreExpression(aExpr);
+    auto* binary = static_cast<CG::BinaryExpr*>(aExpr);
+    CG::Type* lhs = binary->lhs()->type();
+    CG::Type* rhs = binary->rhs()->type();
+    if (entry->fKind == aExpr->kind() && entry->fLhs == lhs && entry->fRhs == rhs)
+        return entry->fResult;
+    CG::Type* result = expectedOutputTypeForACoreExpression(aExpr);
+    // A refused combination is asked again, so that each node gets its own diagnostic.
+    if (result != nullptr && !CG::ErrorType::isa(result))
+        *entry = {lhs, rhs, result, aExpr->kind()};
+    return result;
+}
+
+QuorvelDomainTypeChecker::BinaryMemoEntry*
+QuorvelDomainTypeChecker::binaryMemoEntry(CG::Expr* aExpr) {
+    switch (aExpr->op()) {
+    case CG::Op::ADD_EXPR:
+    case CG::Op::MINUS_EXPR:
+    case CG::Op::MULTIPLY_EXPR:
+    case CG::Op::DIVISION_EXPR:
+    case CG::Op::BITWISE_AND_EXPR:
+    case CG::Op::BITWISE_OR_EXPR:
+    case CG::Op::BITWISE_XOR_EXPR:
+    case CG::Op::MODULO_EXPR:
+    case CG::Op::EQUAL_EXPR:
+    case CG::Op::NOT_EQUAL_EXPR:
+    case CG::Op::LESS_EXPR:
+    case CG::Op::LESS_OR_EQUAL_EXPR:
+    case CG::Op::GREATER_EXPR:
+    case CG::Op::GREATER_OR_EQUAL_EXPR:
+        break;
+    default:
+        return nullptr;
+    }
+    auto* binary = static_cast<CG::BinaryExpr*>(aExpr);
+    // Boolean, char, floating, integer and fixed point: no constant to infer, no shape, no
+    // pointer, nothing unknown.
+    auto scalar = [](CG::Expr* aOperand) {
+        CG::Type* type = aOperand != nullptr ? aOperand->type() : nullptr;
+        if (type == nullptr) return false;
+        switch (type->kind()) {
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 20:
+        case 21:
+        case 23:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (!scalar(binary->lhs()) || !scalar(binary->rhs())) return nullptr;
+    auto hash = (reinterpret_cast<std::uintptr_t>(binary->lhs()->type()) >> 4) ^
+                (reinterpret_cast<std::uintptr_t>(binary->rhs()->type()) >> 2) ^ aExpr->kind();
+    return &fBinaryMemo[hash % kBinaryMemoEntries];
 }
 
 bool QuorvelDomainTypeChecker::isExpressionSpecificToQuorvel(CG::Expr* aExpr) {

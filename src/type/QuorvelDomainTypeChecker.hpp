@@ -15,6 +15,7 @@
 #include "coder/Memento.hpp"
 #include "qv_xform_export.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -210,6 +211,19 @@ public:
     bool validateValueForSwitch(CG::SwitchStmt* aStmt) const;
 
 protected:
+    /// A binary operator on two scalar numeric operands, typed without a diagnostic: the rules
+    /// give such a node a type that depends on the operator and the two operand types alone.
+    struct BinaryMemoEntry {
+        CG::Type* fLhs = nullptr;
+        CG::Type* fRhs = nullptr;
+        CG::Type* fResult = nullptr;
+        std::uint32_t fKind = 0;
+    };
+    static constexpr std::size_t kBinaryMemoEntries = 64;
+    /// The entry of the memo that the expression would use, or null when its type may depend on
+    /// more than its operator and operand types.
+    BinaryMemoEntry* binaryMemoEntry(CG::Expr* aExpr);
+
     CG::Ctx* fCtx;
     cdr::CtxCoder const* fCtxCoder;
     Services const* fServices;
@@ -217,6 +231,7 @@ protected:
     CG::Type* fIntType;
     bool fIgnoreUnusedFcnOutput;
     std::unique_ptr<DaskernFcnInportTypeMismatchMemento> fInportMismatchMemento;
+    std::array<BinaryMemoEntry, kBinaryMemoEntries> fBinaryMemo{};
 };
 
 } // namespace QV::xform

@@ -135,6 +135,8 @@ char const* Type::toShortString(MemPool* aPool) const {
 }
 
 bool Type::setNameOrRevert(char const* aName) {
+    // Names are strings of the context: the name the type has already is the same pointer.
+    if (aName == fName) return true;
     if (fScope != nullptr) {
         Symbol* holder = fScope->findByName(aName);
         if (holder != nullptr &&
@@ -155,9 +157,9 @@ bool FixptType::isStandardInteger() const {
 
 IntegerType* FixptType::base() const { return TypeFactory(ctx()).intType(numBits(), isSigned()); }
 
-char const* FixptType::createStdName() const {
-    return ctx()->cgString(
-        fixptStdName(isSigned(), wordLength(), fExponent, fSlopeAdjustmentFactor, fBias));
+char const* FixptType::stdNameIn(Ctx* aCtx, bool aSigned, int aWordLength, int aExponent,
+                                 double aSlope, double aBias) {
+    return aCtx->cgString(fixptStdName(aSigned, aWordLength, aExponent, aSlope, aBias));
 }
 
 FXP::DataType FixptType::toDataType() const {

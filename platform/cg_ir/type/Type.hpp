@@ -20,6 +20,7 @@ namespace CG {
 
 class Ctx;
 class MemPool;
+class PointerType;
 class Scope;
 class SymbolicSize;
 
@@ -143,6 +144,8 @@ private:
     Scope* fScope = nullptr;
     char const* fName;
     Type* fUnqualified;
+    /// The pointer to this type, once made: every variable's address asks for it.
+    PointerType* fPointerTo = nullptr;
     std::uint8_t fKindByte;
     BuiltinId fBuiltinId;
 };
@@ -204,6 +207,7 @@ public:
     FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent,
               double aSlopeAdjustmentFactor = 1.0, double aBias = 0.0)
         : QuasiNumericType(aCtx, TypeKind::Fixpt, BuiltinId::None, aName, aWordLength, aSigned),
+          fStdName(stdNameIn(aCtx, aSigned, aWordLength, aExponent, aSlopeAdjustmentFactor, aBias)),
           fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias),
           fFxpType{.isSigned = aSigned ? 1 : 0,
                    .wordLength = aWordLength,
@@ -225,8 +229,9 @@ public:
     /// The integer type of the stored integer: same signedness and word length.
     IntegerType* base() const;
     /// The standard name: "sfix16_En4", "ufix8", "sfix32_E2", with "_S" and "_B" parts for a
-    /// factor other than 1 and a bias other than 0; a string of the context.
-    char const* createStdName() const;
+    /// factor other than 1 and a bias other than 0; a string of the context, made once with
+    /// the type.
+    char const* createStdName() const { return fStdName; }
     /// The fixed-point core's form of the type.
     FXP::DataType toDataType() const;
     /// The data-type properties that the fixed-point core's rules take.
@@ -239,6 +244,11 @@ public:
     static FixptType* cast(Type* aType);
 
 private:
+    static char const* stdNameIn(Ctx* aCtx, bool aSigned, int aWordLength, int aExponent,
+                                 double aSlope, double aBias);
+
+private:
+    char const* fStdName;
     int fExponent;
     double fSlopeAdjustmentFactor;
     double fBias;

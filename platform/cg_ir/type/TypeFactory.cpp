@@ -97,11 +97,19 @@ FixptType* TypeTable::fixpt(bool aSigned, int aWordLength, int aExponent, double
                             double aBias) {
     CG_ASSERT(aWordLength > 0);
     CG_ASSERT(aSlope > 0.0);
+    // The fixed-point forms of integers are what typing asks for most: found without a search.
+    bool integer = aExponent == 0 && aSlope == 1.0 && aBias == 0.0 &&
+                   aWordLength < static_cast<int>(kIntegerFixpts);
+    if (integer) {
+        FixptType* known = fIntegerFixpts[aSigned ? 1 : 0][static_cast<std::size_t>(aWordLength)];
+        if (known != nullptr) return known;
+    }
     FixptType*& slot = fFixpts[{aSigned, aWordLength, aExponent, aSlope, aBias}];
     if (slot == nullptr)
         slot = make<FixptType>(
             fCtx, fCtx->cgString(fixptStdName(aSigned, aWordLength, aExponent, aSlope, aBias)),
             aSigned, aWordLength, aExponent, aSlope, aBias);
+    if (integer) fIntegerFixpts[aSigned ? 1 : 0][static_cast<std::size_t>(aWordLength)] = slot;
     return slot;
 }
 
@@ -142,7 +150,7 @@ DynamicMatrixType* TypeTable::dynamicMatrix(Type* aBase, std::vector<std::uint64
 
 PointerType* TypeTable::pointer(Type* aPointee) {
     CG_ASSERT(aPointee != nullptr);
-    PointerType*& slot = fPointers[aPointee];
+    PointerType*& slot = aPointee->fPointerTo;
     if (slot == nullptr) slot = make<PointerType>(fCtx, fCtx->cgString("pointer"), aPointee);
     return slot;
 }

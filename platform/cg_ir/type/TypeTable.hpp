@@ -3,6 +3,7 @@
 
 #include "cg_ir/type/Type.hpp"
 
+#include <array>
 #include <map>
 #include <string>
 #include <tuple>
@@ -48,12 +49,14 @@ private:
     IntegerType* fStandardInts[2][4] = {};
     std::map<std::pair<int, bool>, IntegerType*> fInts;
     std::map<std::tuple<bool, int, int, double, double>, FixptType*> fFixpts;
+    /// The fixed-point forms of integers of up to 64 bits, by signedness and width.
+    static constexpr std::size_t kIntegerFixpts = 65;
+    std::array<std::array<FixptType*, kIntegerFixpts>, 2> fIntegerFixpts{};
     std::unordered_map<Type*, ComplexType*> fComplex;
     using MatrixKey = std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>,
                                  std::vector<SymbolicSize*>, bool>;
     std::map<MatrixKey, StaticMatrixType*> fStaticMatrices;
     std::map<MatrixKey, DynamicMatrixType*> fDynamicMatrices;
-    std::unordered_map<Type*, PointerType*> fPointers;
     std::map<std::string, PointerType*, std::less<>> fOpaquePointers;
     std::map<std::pair<std::vector<Type*>, std::vector<Type*>>, FcnType*> fFcns;
     std::map<std::pair<Type*, std::uint8_t>, Type*> fQualified;
