@@ -187,6 +187,11 @@ void QuorvelContextSensitiveTypeChecking::lowerRemainingContextSensitiveConstant
         // afterwards and is not entered; its constant already stands in the parent.
         for (CG::ExprPreOrderIterator walk(stmt, false); CG::Expr* expr = walk.current();
              walk.advance()) {
+            if ((expr->flags() & CG::kReplacedFlag) != 0) {
+                // Taken out by a conversion, with what it held.
+                walk.abandonSubtree();
+                continue;
+            }
             if (!CG::InferredType::isa(expr->type())) continue;
             bool isAConstantExpression =
                 CG::ConstExpr::isa(expr) || CG::UnaryExpr::isa(expr) ||

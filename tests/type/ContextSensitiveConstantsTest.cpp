@@ -30,6 +30,7 @@
 #include "framework/Dictionary.hpp"
 #include "host/HostServices.hpp"
 #include "type/QuorvelDomainTypeChecker.hpp"
+#include "type/TypeException.hpp"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,9 @@ TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
         {kMore, "d = m[1c];", "d = m[fixpt<sfix32>(1)];"},
         {kMore, "t = t && 1c;", "t = t && fixpt<sfix32>(1);"},
         {kMore, "t = !0c;", "t = !fixpt<sfix32>(0);"},
+        // A covered right side is converted inside its coverage definition.
+        {kMore, "a = @AssignmentConditionCoverageDef(t, - 3c);",
+         "a = @AssignmentConditionCoverageDef(t, fixpt<sfix16>(-3));"},
     };
     for (Row const& row : rows) {
         EXPECT_EQ(settle(row.fDecls, row.fBefore), row.fAfter) << row.fBefore;
@@ -378,6 +382,22 @@ TEST_F(ContextSensitiveConstants, AFixedPointLeftSideWithABiasIsReportedForProdu
         std::string op = std::string("k ") + body[7] + " fixpt<sfix8_E2>(4)";
         EXPECT_EQ(reported(), (std::vector<Blame>{{identifier, op}, {identifier, op}}));
         EXPECT_EQ(QvTest::bodyText(fcn->cfg()), "a = " + op + ";");
+    }
+}
+
+TEST_F(ContextSensitiveConstants, TwoInferredOperandsEndTheRunWithATypeException) {
+    CG::Fcn* fcn = read(kDecls, "r = k + 4c;");
+    // Type checking would have stopped at such a sum; here an operand is made inferred after it.
+    for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+        for (CG::DerefExpr* read : CG::postOrder<CG::DerefExpr>(stmt))
+            read->setType(fChart->fTypes.inferredType());
+    try {
+        run(fcn);
+        ADD_FAILURE() << "the sum was settled";
+    } catch (ITypeException const& failure) {
+        EXPECT_EQ(failure.messageId().identifier(),
+                  "BothInputTypesToAnArithmeticOperatorCannotBeInferred");
+        EXPECT_EQ(CG::printExpr(static_cast<CG::Expr*>(failure.node())), "k + 4:inferred");
     }
 }
 
