@@ -4,7 +4,4 @@
 
 #include "foundation/Assert.hpp"
 
-namespace QV::xform {
-
-
-} // namespace QV::xform
+namespace QV::xform {} // namespace QV::xform

@@ -64,7 +64,7 @@ CG::PointerType* asPointer(CG::Type* aType) {
 
 /// Enumerations, booleans, char, the numeric types, inferred and fixed point.
 bool isScalarKind(CG::Type* aType) {
-    return aType != nullptr && (aType->kind() == 11 || aType->kind() - 14U <= 9U);
+    return CG::EnumType::isa(aType) || CG::QuasiNumericType::isa(aType);
 }
 
 bool isMemberExpr(CG::Expr* aExpr) {

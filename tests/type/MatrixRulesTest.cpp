@@ -29,7 +29,7 @@ constexpr char kDecls[] = "struct S { int16 b; const int16 cb; double[2][3] m; i
                           "struct CC { int32 cair_cgir_dummy; } cc;"
                           "int16[3][4] m; int16[2][3][4] m3; double[2][3] msg;"
                           "int32 i; double x, d; complex<double> c; int32[1][2] v; unknown u;"
-                          "int32* q; opaque<pxArray> px;";
+                          "int32* q; opaque<pxArray> px; enum E { A, B } e;";
 
 struct Row {
     char const* fExpr;
@@ -67,6 +67,7 @@ TEST(MemberRules, FieldTypesAndTheirDiagnostics) {
         {
             {"&s.b", "int16*", {}},
             {"(s).cb", "int16", {}},
+            {"&s.cb", "const int16*", {}},
             {"(s).m", "double[2][3]", {}},
             {"&d.#0", "error", {{"IllegalStructureMemberAccessFromNonStructureType", "&d.#0"}}},
             {"(d).#0", "error", {{"IllegalStructureMemberAccessFromNonStructureType", "(d).#0"}}},
@@ -143,6 +144,7 @@ TEST(MatrixRules, SubscriptsAndDereferences) {
             {"&m[v, c]", "error", {{"UnexpectedTypeInMatrixIndex", "v"}}},
             // Indexing a scalar variable is reported, and its address stays the result.
             {"&i[0]", "int32*", {{"CannotBeDereferenced", "&i[0]"}}},
+            {"&e[1]", "enum E*", {{"CannotBeDereferenced", "&e[1]"}}},
             {"@MatrixRefExpr(3, 0)", "error", {{"CannotBeDereferenced", "&3[0]"}}},
             {"@MatrixRefExpr(dimsof(m), 0)", "error", {}},
         },

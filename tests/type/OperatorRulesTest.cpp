@@ -107,7 +107,20 @@ TEST(OperatorRules, ArithmeticPromotesToFloatingPointAndKeepsTheMatrixShape) {
         {"unknown u; int8 b;", "u * b", "unknown", {}},
         {"sfix16_En4 f; sfix8_En2 g;", "f + g", "sfix32_En4", {}},
         {"sfix16_En4 f; sfix16_En8 g;", "f * g", "sfix32_En12", {}},
+        {"string t; int8 b;",
+         "t + b",
+         "error",
+         {{"InvalidDKStringArgument", "t"}, {"ArithmeticOperatorAppliedToNonArithmeticType", "t"}}},
     });
+    // Without a 64-bit hardware word an int64 takes two, which an unknown type cannot meet.
+    CG::TargetWordLengths narrow = QvTest::target32();
+    narrow.fLongLong = 32;
+    expectRows({{"unknown u; int64 l;",
+                 "u + l",
+                 "unknown",
+                 {{"AttemptedTypeConversionBetweenUnsupportedTypes", "u + l"}}},
+                {"unknown u; int32 i;", "u + i", "unknown", {}}},
+               narrow);
 }
 
 TEST(OperatorRules, PointerArithmeticTakesOnlyIntegerOffsets) {
@@ -250,6 +263,68 @@ TEST(OperatorRules, ARefusedPromotionGivesThePlainErrorType) {
     EXPECT_EQ(CheckerRig::text(rig.checker().expectedType(product)), "error");
     EXPECT_EQ(rig.blames(),
               (std::vector<Blame>{{"FixedPointMultiplicationDoesNotSupportNonZeroBiases", "m"}}));
+}
+
+/// Types aExpr, then types its root again with operand aConstant read as a context-sensitive
+/// constant, whose type is settled by its use.
+CG::Type* typeWithInferredOperand(CheckerRig& aRig, char const* aDecls, char const* aExpr,
+                                  unsigned aConstant) {
+    aRig.typeExpr(aDecls, aExpr);
+    aRig.root()->slot(aConstant)->setType(aRig.types().inferredType());
+    return aRig.checker().expectedType(aRig.root());
+}
+
+TEST(OperatorRules, ContextSensitiveConstantsTakeTheirTypeFromTheOtherOperand) {
+    struct ConstantRow {
+        char const* decls;
+        char const* expr;
+        unsigned constant;
+        char const* type;
+    };
+    std::vector<ConstantRow> const rows = {
+        // 8 beside sfix16_En4 is sfix16_E3 once its 14 trailing zeros are gone; the product keeps
+        // x's stored integer at exponent -4 + 3.
+        {"sfix16_En4 x;", "x * 8", 1, "sfix32_En1"},
+        // The largest quotient, 2^16 - 1 over 8 in x's precision, below 2^9 needs exponent -22.
+        {"sfix16_En4 x;", "x / 8", 1, "sfix32_En22"},
+        // 8 / x at most 128 in magnitude, from 2^-23 on for the signed result.
+        {"sfix16_En4 x;", "8 / x", 0, "sfix32_En23"},
+        // Dividing by zero gives an infinite largest quotient, whose exponent is 0.
+        {"sfix16_En4 x;", "x / 0", 1, "int32"},
+        {"sfix16_En4 x;", "x + 3", 1, "sfix32_En4"},
+        {"ufix8 x;", "5 - x", 0, "int32"},
+        {"int16 x;", "x & 3", 1, "int32"},
+        {"uint32 x;", "3 % x", 0, "uint32"},
+        {"int16 x;", "x < 3", 1, "boolean"},
+        {"int16 x; double d;", "d * 2", 1, "double"},
+    };
+    for (ConstantRow const& row : rows) {
+        CheckerRig rig;
+        SCOPED_TRACE(std::string(row.decls) + "  " + row.expr);
+        EXPECT_EQ(CheckerRig::text(typeWithInferredOperand(rig, row.decls, row.expr, row.constant)),
+                  row.type);
+        EXPECT_EQ(rig.blames(), std::vector<Blame>{});
+    }
+}
+
+TEST(OperatorRules, AConstantThatCannotBeReadGivesTheErrorTypeAndTwoCannotBeInferred) {
+    // A variable of inferred type has no value to read: the rule gives up without a diagnostic.
+    CheckerRig rig;
+    EXPECT_EQ(CheckerRig::text(rig.typeExpr("int16 x; inferred k;", "x * k")), "error");
+    EXPECT_EQ(CheckerRig::text(rig.typeExpr("int16 x; inferred k;", "k / x")), "error");
+    EXPECT_EQ(rig.blames(), std::vector<Blame>{});
+    EXPECT_THROW(rig.typeExpr("inferred k, l;", "k + l"), ITypeException);
+}
+
+TEST(OperatorRules, ABiasedOperandBesideAConstantIsTheOneBlamed) {
+    CheckerRig rig;
+    rig.typeExpr("int16 x;", "8 / x");
+    auto* quotient = static_cast<CG::BinaryExpr*>(rig.root());
+    quotient->lhs()->setType(rig.types().inferredType());
+    quotient->rhs()->setType(rig.types().fixptType(true, 16, 1.0, -4, 0.5, false, nullptr));
+    EXPECT_EQ(CheckerRig::text(rig.checker().expectedType(quotient)), "error");
+    EXPECT_EQ(rig.blames(),
+              (std::vector<Blame>{{"FixedPointDivisionDoesNotSupportNonZeroBiases", "x"}}));
 }
 
 } // namespace
