@@ -259,6 +259,27 @@ TEST_F(ContextSensitiveConstants, TheAssignmentTakesTheColonEqualsPlaceAndType) 
     EXPECT_EQ(CG::printType(constant->type()), "sfix16");
 }
 
+TEST_F(ContextSensitiveConstants, AColonEqualRightSideTakesTheLeftSidesTypeInItsOwnShape) {
+    constexpr char kShaped[] = "int8 k; int16 a; single s; double d; int8[3] v; double[3] m; "
+                               "unknown u;";
+    struct Case {
+        char const* fBody;
+        char const* fRhsType;
+    };
+    Case const cases[] = {
+        {"a := k + 3c;", "int16"}, {"d := - k;", "double"},       {"s := k * 2c;", "single"},
+        {"a := k / 4c;", "int16"}, {"m := v + 1c;", "double[3]"}, {"a := u + 1c;", "unknown"},
+    };
+    for (Case const& row : cases) {
+        CG::Fcn* fcn = read(kShaped, row.fBody);
+        run(fcn);
+        for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+            if (CG::ExprStmt::isa(stmt)) {
+                EXPECT_EQ(CG::printType(stmt->slot(0)->slot(1)->type()), row.fRhsType) << row.fBody;
+            }
+    }
+}
+
 TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
     constexpr char kMore[] = "int8 k; int16 a; uint8 b; int32 r; single s; double d; boolean t; "
                              "double[3] m; boolean[3] e; complex<double>[3] z; complex<single> w; "
