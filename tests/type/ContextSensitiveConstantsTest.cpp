@@ -320,7 +320,7 @@ TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
 
 TEST_F(ContextSensitiveConstants, MatrixComplexAndArrayOperandsGiveTheirElementType) {
     constexpr char kShaped[] = "double[3] m, n; complex<single> w, v; boolean t; boolean q; "
-                               "opaque<pxArray> p; double d;";
+                               "opaque<pxArray> p; double d; char h;";
     Row const rows[] = {
         {kShaped, "n = t ? m : 1c;", "n = t ? m : 1.0;"},
         {kShaped, "v = t ? 2c : w;", "v = t ? 2.0f : w;"},
@@ -329,6 +329,8 @@ TEST_F(ContextSensitiveConstants, MatrixComplexAndArrayOperandsGiveTheirElementT
         {kShaped, "d = p + 2c;", "d = p + 2.0;"},
         {kShaped, "d = 3c * p;", "d = 3.0 * p;"},
         {kShaped, "d = t ? p : 3c;", "d = t ? p : 3.0;"},
+        // A char compares as the signed 8-bit integer that holds its code.
+        {kShaped, "q = h == 65c;", "q = h == fixpt<sfix8>(65);"},
     };
     for (Row const& row : rows) {
         EXPECT_EQ(settle(row.fDecls, row.fBefore), row.fAfter) << row.fBefore;
