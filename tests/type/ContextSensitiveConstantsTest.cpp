@@ -365,6 +365,8 @@ TEST_F(ContextSensitiveConstants, ConstantsThatNoOperatorSettlesAreReportedAndSt
         {"u = u + 3c;", "u = u + 3:inferred;", "3:inferred"},
         {"u = u * - 3c;", "u = u * -3:inferred;", "-3:inferred"},
         {"r = f(- 2c);", "r = f(-2:inferred);", "-2:inferred"},
+        // A check passes the constant's type on and is reported in its place.
+        {"r = check<0>(2c);", "r = check<0>(2:inferred);", "check<0>(2:inferred)"},
     };
     for (Case const& row : cases) {
         SCOPED_TRACE(row.fBefore);
