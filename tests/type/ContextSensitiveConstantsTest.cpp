@@ -414,8 +414,8 @@ TEST_F(ContextSensitiveConstants, TwoInferredOperandsEndTheRunWithATypeException
     CG::Fcn* fcn = read(kDecls, "r = k + 4c;");
     // Type checking would have stopped at such a sum; here an operand is made inferred after it.
     for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
-        for (CG::DerefExpr* read : CG::postOrder<CG::DerefExpr>(stmt))
-            read->setType(fChart->fTypes.inferredType());
+        for (CG::DerefExpr* deref : CG::postOrder<CG::DerefExpr>(stmt))
+            deref->setType(fChart->fTypes.inferredType());
     try {
         run(fcn);
         ADD_FAILURE() << "the sum was settled";
