@@ -50,11 +50,15 @@ bool hasNonZeroBias(CG::Type const* aType) {
     return CG::FixptType::isa(aType) && static_cast<CG::FixptType const*>(aType)->bias() != 0.0;
 }
 
-/// The type that a constant takes beside a value of aType: its element, and double for the
-/// numeric language's array, whose elements are doubles.
+/// The type that a constant takes beside a value of aType: its element; double for the numeric
+/// language's array, whose elements are doubles; and for a char the signed 8-bit integer that
+/// holds its code, as a char constant does.
 CG::Type* elementTypeOf(CG::Type* aType) {
     if (CG::PointerType::isanPxArrayType(aType)) return CG::TypeFactory(aType->ctx()).doubleType();
-    return type::cdr_type_strip_off_complex_and_matrix(aType);
+    CG::Type* element = type::cdr_type_strip_off_complex_and_matrix(aType);
+    if (element != nullptr && element->typeKind() == CG::TypeKind::Char)
+        return CG::TypeFactory(element->ctx()).sint8Type();
+    return element;
 }
 
 /// Whether a constant can be made of aType: floating, unknown, or with a fixed-point form.
@@ -187,6 +191,11 @@ void QuorvelContextSensitiveTypeChecking::lowerRemainingContextSensitiveConstant
         // afterwards and is not entered; its constant already stands in the parent.
         for (CG::ExprPreOrderIterator walk(stmt, false); CG::Expr* expr = walk.current();
              walk.advance()) {
+            if ((expr->flags() & CG::kReplacedFlag) != 0) {
+                // Taken out by a conversion, with what it held.
+                walk.abandonSubtree();
+                continue;
+            }
             if (!CG::InferredType::isa(expr->type())) continue;
             bool isAConstantExpression =
                 CG::ConstExpr::isa(expr) || CG::UnaryExpr::isa(expr) ||

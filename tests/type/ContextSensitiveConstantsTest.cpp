@@ -30,6 +30,7 @@
 #include "framework/Dictionary.hpp"
 #include "host/HostServices.hpp"
 #include "type/QuorvelDomainTypeChecker.hpp"
+#include "type/TypeException.hpp"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,27 @@ TEST_F(ContextSensitiveConstants, TheAssignmentTakesTheColonEqualsPlaceAndType) 
     EXPECT_EQ(CG::printType(constant->type()), "sfix16");
 }
 
+TEST_F(ContextSensitiveConstants, AColonEqualRightSideTakesTheLeftSidesTypeInItsOwnShape) {
+    constexpr char kShaped[] = "int8 k; int16 a; single s; double d; int8[3] v; double[3] m; "
+                               "unknown u;";
+    struct Case {
+        char const* fBody;
+        char const* fRhsType;
+    };
+    Case const cases[] = {
+        {"a := k + 3c;", "int16"}, {"d := - k;", "double"},       {"s := k * 2c;", "single"},
+        {"a := k / 4c;", "int16"}, {"m := v + 1c;", "double[3]"}, {"a := u + 1c;", "unknown"},
+    };
+    for (Case const& row : cases) {
+        CG::Fcn* fcn = read(kShaped, row.fBody);
+        run(fcn);
+        for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+            if (CG::ExprStmt::isa(stmt)) {
+                EXPECT_EQ(CG::printType(stmt->slot(0)->slot(1)->type()), row.fRhsType) << row.fBody;
+            }
+    }
+}
+
 TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
     constexpr char kMore[] = "int8 k; int16 a; uint8 b; int32 r; single s; double d; boolean t; "
                              "double[3] m; boolean[3] e; complex<double>[3] z; complex<single> w; "
@@ -286,6 +308,9 @@ TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
         {kMore, "d = m[1c];", "d = m[fixpt<sfix32>(1)];"},
         {kMore, "t = t && 1c;", "t = t && fixpt<sfix32>(1);"},
         {kMore, "t = !0c;", "t = !fixpt<sfix32>(0);"},
+        // A covered right side is converted inside its coverage definition.
+        {kMore, "a = @AssignmentConditionCoverageDef(t, - 3c);",
+         "a = @AssignmentConditionCoverageDef(t, fixpt<sfix16>(-3));"},
     };
     for (Row const& row : rows) {
         EXPECT_EQ(settle(row.fDecls, row.fBefore), row.fAfter) << row.fBefore;
@@ -295,7 +320,7 @@ TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
 
 TEST_F(ContextSensitiveConstants, MatrixComplexAndArrayOperandsGiveTheirElementType) {
     constexpr char kShaped[] = "double[3] m, n; complex<single> w, v; boolean t; boolean q; "
-                               "opaque<pxArray> p; double d;";
+                               "opaque<pxArray> p; double d; char h;";
     Row const rows[] = {
         {kShaped, "n = t ? m : 1c;", "n = t ? m : 1.0;"},
         {kShaped, "v = t ? 2c : w;", "v = t ? 2.0f : w;"},
@@ -304,6 +329,8 @@ TEST_F(ContextSensitiveConstants, MatrixComplexAndArrayOperandsGiveTheirElementT
         {kShaped, "d = p + 2c;", "d = p + 2.0;"},
         {kShaped, "d = 3c * p;", "d = 3.0 * p;"},
         {kShaped, "d = t ? p : 3c;", "d = t ? p : 3.0;"},
+        // A char compares as the signed 8-bit integer that holds its code.
+        {kShaped, "q = h == 65c;", "q = h == fixpt<sfix8>(65);"},
     };
     for (Row const& row : rows) {
         EXPECT_EQ(settle(row.fDecls, row.fBefore), row.fAfter) << row.fBefore;
@@ -338,6 +365,8 @@ TEST_F(ContextSensitiveConstants, ConstantsThatNoOperatorSettlesAreReportedAndSt
         {"u = u + 3c;", "u = u + 3:inferred;", "3:inferred"},
         {"u = u * - 3c;", "u = u * -3:inferred;", "-3:inferred"},
         {"r = f(- 2c);", "r = f(-2:inferred);", "-2:inferred"},
+        // A check passes the constant's type on and is reported in its place.
+        {"r = check<0>(2c);", "r = check<0>(2:inferred);", "check<0>(2:inferred)"},
     };
     for (Case const& row : cases) {
         SCOPED_TRACE(row.fBefore);
@@ -378,6 +407,22 @@ TEST_F(ContextSensitiveConstants, AFixedPointLeftSideWithABiasIsReportedForProdu
         std::string op = std::string("k ") + body[7] + " fixpt<sfix8_E2>(4)";
         EXPECT_EQ(reported(), (std::vector<Blame>{{identifier, op}, {identifier, op}}));
         EXPECT_EQ(QvTest::bodyText(fcn->cfg()), "a = " + op + ";");
+    }
+}
+
+TEST_F(ContextSensitiveConstants, TwoInferredOperandsEndTheRunWithATypeException) {
+    CG::Fcn* fcn = read(kDecls, "r = k + 4c;");
+    // Type checking would have stopped at such a sum; here an operand is made inferred after it.
+    for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+        for (CG::DerefExpr* deref : CG::postOrder<CG::DerefExpr>(stmt))
+            deref->setType(fChart->fTypes.inferredType());
+    try {
+        run(fcn);
+        ADD_FAILURE() << "the sum was settled";
+    } catch (ITypeException const& failure) {
+        EXPECT_EQ(failure.messageId().identifier(),
+                  "BothInputTypesToAnArithmeticOperatorCannotBeInferred");
+        EXPECT_EQ(CG::printExpr(static_cast<CG::Expr*>(failure.node())), "k + 4:inferred");
     }
 }
 
