@@ -280,9 +280,12 @@ void CastInserterVisitor::convertLiteralToSingle(CG::ConstExpr* aLiteral) {
     CG::Ctx* ctx = fCtxCoder->getCtx();
     CG::ConstFactory constants(ctx, ctx->globalScope());
     CG::QuasiNumericConst* single = nullptr;
-    // An infinite or NaN value has no text that reads back as a number.
-    if (fCtxCoder->codingFlag10() || fCtxCoder->isCodingPLC() || !std::isfinite(old->toDouble())) {
-        single = constants.singleConst(old, CG::ConstFactory::defaultMathMode());
+    // An infinite or NaN value, also one that single precision cannot hold, has no text that
+    // reads back as a number.
+    CG::QuasiNumericConst* plain = constants.singleConst(old, CG::ConstFactory::defaultMathMode());
+    if (fCtxCoder->codingFlag10() || fCtxCoder->isCodingPLC() ||
+        !std::isfinite(plain->toDouble())) {
+        single = plain;
     } else {
         std::string text;
         char const* literal =

@@ -66,8 +66,10 @@ void QuorvelTypeChecking::processFcn(CG::Fcn* aFcn) const {
     helper::PostOrderTraversor(&visitor).traverse(aFcn);
     if (visitor.errorFound()) {
         Quorvel::TypeChecking::ErrorsDuringTypeProp message;
-        if (cdr::ChartCoder* chartCoder = fCtxCoder->getChartCoder())
-            fServices->getErrorManager()->reportErrorOnChart(chartCoder->getChart(), message);
+        cdr::ChartCoder* chartCoder = fCtxCoder->getChartCoder();
+        ir::Chart chart = chartCoder != nullptr ? chartCoder->getChart() : ir::Chart();
+        if (chart)
+            fServices->getErrorManager()->reportErrorOnChart(chart, message);
         else
             // Without a chart, the summary goes to the run as a whole.
             fServices->getErrorManager()->reportError(message);

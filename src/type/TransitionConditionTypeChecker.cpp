@@ -35,8 +35,9 @@ CG::CallExpr* conditionCall(CG::Stmt* aStmt) {
     CG::SourceLocation const* location = checked->getLocation();
     if (location == nullptr || location->locationKind() != kConditionLocation) return nullptr;
     auto* call = static_cast<CG::CallExpr*>(checked);
-    CG::Fcn* callee = call->calleeFcn();
-    if (CG::BuiltinFcn::isa(callee)) return nullptr;
+    // A call through anything but a function constant calls no ifWhileCond.
+    CG::Fcn* callee = call->calleeFcnOrNull();
+    if (callee == nullptr || CG::BuiltinFcn::isa(callee)) return nullptr;
     char const* name = callee->name();
     return name != nullptr && std::strcmp(name, "ifWhileCond") == 0 ? call : nullptr;
 }

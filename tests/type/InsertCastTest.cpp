@@ -507,7 +507,9 @@ TEST(InsertCast, ASingleLiteralGetsNoTextForPlcCodeNorForAValueWithoutOne) {
         EXPECT_EQ(literal->type()->typeKind(), CG::TypeKind::Single);
         EXPECT_TRUE(done.casts().empty());
     }
-    for (char const* body : {"takeSingle(inf);", "takeSingle(-inf);", "takeSingle(nan);"}) {
+    // 1e300 is finite in double but no single: its single form is infinite.
+    for (char const* body :
+         {"takeSingle(inf);", "takeSingle(-inf);", "takeSingle(nan);", "takeSingle(1e300);"}) {
         CastRun done = run(body);
         auto* literal =
             static_cast<CG::ConstExpr*>(firstOf<CG::CallExpr>(done.fRead.fFcn)->input(0));

@@ -7,6 +7,7 @@
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "foundation/Assert.hpp"
+#include "framework/Dictionary.hpp"
 #include "host/ChartBuilder.hpp"
 #include "host/HostServices.hpp"
 #include "support/IrReader.hpp"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,7 +103,7 @@ TEST_F(TypeChecking, FunctionsWithoutInformationOrNotEligibleAreLeftUntyped) {
 }
 
 TEST_F(TypeChecking, SetUntypedExprTypesOnlyAnExpressionOfTheUntypedType) {
-    CG::Fcn* f = fcn("int32 a;", "");
+    CG::Fcn* f = fcn("int32 a; struct S { int32 x; } s;", "");
     QV::xform::QuorvelDomainTypeChecker checker(&chart.ctx(), &chart.coder(), &services, false);
     CG::Expr* typed = reader.readExpr(f, "a + 1");
     typed->setType(chart.types().doubleType());
@@ -112,9 +115,11 @@ TEST_F(TypeChecking, SetUntypedExprTypesOnlyAnExpressionOfTheUntypedType) {
     EXPECT_FALSE(QV::xform::setUntypedExpr(untyped, checker));
     EXPECT_EQ(CG::printType(untyped->type()), "int32");
 
-    CG::Expr* wrong = reader.readExpr(f, "a + 1");
+    CG::Expr* wrong = reader.readExpr(f, "s + 1");
     wrong->setType(chart.types().untypedType());
-    static_cast<CG::BinaryExpr*>(wrong)->rhs()->replaceWith(reader.readExpr(f, "a + 1"));
+    EXPECT_TRUE(QV::xform::setUntypedExpr(wrong, checker));
+    EXPECT_TRUE(CG::ErrorType::isa(wrong->type()));
+
     EXPECT_FALSE(QV::xform::setUntypedExpr(nullptr, checker));
 }
 
@@ -157,6 +162,62 @@ TEST_F(TypeChecking, WithoutCustomCodeNothingIsWrapped) {
     chart.coder().setVarInfo(m, info);
     run();
     EXPECT_EQ(CG::printBody(f->cfg(), {true}).find("reinterpret_cast"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+struct TransitionCase {
+    int fActionLanguage;
+    bool fFlag7;
+    bool fFlag11;
+    bool fEligible;
+    bool fReported;
+};
+
+/// Transition code whose condition is a matrix, under the chart's settings.
+TEST(TypeCheckingOfTransitions, OnlyChartsThatAskForItHaveTheirConditionsChecked) {
+    for (TransitionCase const& row :
+         {TransitionCase{1, true, false, true, true}, TransitionCase{1, true, false, false, true},
+          TransitionCase{0, true, false, true, false}, TransitionCase{1, false, false, true, false},
+          TransitionCase{1, true, true, true, false}}) {
+        QV::cdr::CodingSettings settings;
+        settings.fCodingFlag7 = row.fFlag7;
+        settings.fCodingFlag11 = row.fFlag11;
+        host::ChartBuilder chart("c", settings);
+        chart.chart()->fActionLanguage = row.fActionLanguage;
+        host::HostServices services;
+        QvTest::IrReader reader(&chart.ctx(), QvTest::Typing::None);
+        CG::Fcn* fcn = reader.readFcn("int32 x, y; fcn ifWhileCond(int32) -> (boolean);",
+                                      "if (@CheckExpr(ifWhileCond(x))) { y = 1; }");
+        QV::cdr::FcnInfoSettings info;
+        info.fObject = QV::ir::Transition(new QV::ir::Transition::Impl());
+        info.fSource = 5;
+        info.fEligibleForTransforms = row.fEligible;
+        chart.coder().setFcnInfo(fcn, info);
+        for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+            for (CG::CallExpr* call : CG::postOrder<CG::CallExpr>(stmt))
+                chart.ctx().tags().set(
+                    call, CG::TagSourceLocation::category(),
+                    std::make_unique<CG::TagSourceLocation>(CG::SourceLocation{1, 0, 4, 4}));
+        try {
+            QV::xform::QuorvelTypeChecking(&services, &chart.coder())
+                .apply(chart.ctx().globalScope());
+        } catch (foundation::AssertionFailure const& failure) {
+            ADD_FAILURE() << failure.what();
+        }
+        bool reported = false;
+        for (host::Diagnostic const& diagnostic : services.errors().diagnostics())
+            reported |= diagnostic.fMessage.identifier() == "InvalidMatrixTypeInAssignment";
+        EXPECT_EQ(reported, row.fReported)
+            << row.fActionLanguage << row.fFlag7 << row.fFlag11 << row.fEligible;
+    }
+}
+
+TEST(TypeCheckingOfTransitions, TheTransformIsRegisteredAndNeverSkipped) {
+    EXPECT_TRUE(QV::xform::Dictionary::get().contains("QuorvelTypeChecking"));
+    EXPECT_FALSE(QV::xform::QuorvelTypeChecking::skip(nullptr, nullptr));
 }
 
 } // namespace
