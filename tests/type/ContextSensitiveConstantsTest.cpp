@@ -228,6 +228,8 @@ TEST_F(ContextSensitiveConstants, ColonEqualGivesTheRightSideTheLeftSidesElement
         {kDecls, "a := k * 4c;", "a = k * fixpt<sfix8_E2>(4);"},
         {kDecls, "a := k / 4c;", "a = k / fixpt<sfix8_E2>(4);"},
         {kDecls, "a := 4c / k;", "a = fixpt<sfix8_En4>(4) / k;"},
+        // A matrix takes its element type.
+        {"double[3] m;", "m := m * 0.5c;", "m = m * 0.5;"},
         // A left side that is not arithmetic, and right sides without constants.
         {"struct S { int32 f; } x, y;", "x := y;", "x = y;"},
         {kDecls, "a := - k;", "a = -k;"},
