@@ -25,7 +25,17 @@ struct Figure {
     /// The most a node may cost, in nodes of BareTree/walk; 0 sets no limit.
     double fMaxRatio;
 };
-constexpr Figure kFigures[] = {{"Ir/walk", 2.0}, {"Ir/build", 0.0}, {"Ir/rewrite", 5.0}};
+constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
+                               {"Ir/build", 0.0},
+                               {"Ir/rewrite", 5.0},
+                               {"QuorvelTypeChecking/wide", 10.0},
+                               {"QuorvelTypeChecking/long", 10.0},
+                               {"QuorvelContextSensitiveTypeChecking/wide", 0.0},
+                               {"QuorvelContextSensitiveTypeChecking/long", 0.0},
+                               {"InsertCastAfterTypeChecking/wide", 6.0},
+                               {"InsertCastAfterTypeChecking/long", 6.0},
+                               {"InsertCastsForWeaklyTypedVars/wide", 0.0},
+                               {"InsertCastsForWeaklyTypedVars/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
@@ -56,7 +66,7 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-12s %8s %10s %10s %9s %9s %8s\n", "figure", "nodes", "ns/node", "x yard",
+        std::printf("\n%-42s %8s %10s %10s %9s %9s %8s\n", "figure", "nodes", "ns/node", "x yard",
                     "x small", "B/node", "");
         for (Figure const& figure : kFigures)
             for (long size : {kSmall, kLarge}) report(figure, size);
@@ -88,7 +98,7 @@ private:
         Measurement const* own = find(aFigure.fCase, aSize);
         if (own == nullptr) return;
         std::string verdict;
-        std::printf("%-12s %8ld %10.2f", aFigure.fCase, aSize, own->fNsPerNode);
+        std::printf("%-42s %8ld %10.2f", aFigure.fCase, aSize, own->fNsPerNode);
         if (Measurement const* yard = find(kYardstick, aSize)) {
             double ratio = own->fNsPerNode / yard->fNsPerNode;
             std::printf(" %10.2f", ratio);

@@ -108,7 +108,7 @@ int main(int aArgc, char** aArgv) {
               << CG::printScope(chart.scope()) << "\n";
     int status = 0;
     try {
-        driver->run(chart.ctx().globalScope());
+        driver->run(chart.scope());
     } catch (boost::not_a_dag const&) {
         std::cerr << "qv_example: schedule " << arguments.fSchedule << " has a cycle\n";
         return kBadUsage;

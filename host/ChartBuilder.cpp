@@ -57,12 +57,18 @@ CG::Var* ChartBuilder::data(std::string const& aName, CG::Type* aType, DataScope
 }
 
 CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
-                                std::function<void(CG::CoreConstructionFacade&)> const& aBody) {
+                                std::function<void(CG::CoreConstructionFacade&)> const& aBody,
+                                CG::TypeChecker* aTypeChecker) {
     CG::Fcn* fcn = CG::FcnBuilder(fScope, aName).create();
     fCoder.setFcnInfo(fcn, {aKind, true});
-    CG::CoreConstructionFacade facade(fcn, nullptr);
+    CG::CoreConstructionFacade facade(fcn, aTypeChecker);
     aBody(facade);
     return fcn;
+}
+
+CG::TypeChecker* ChartBuilder::untyped() {
+    if (fUntyped == nullptr) fUntyped = CG::NoTypeChecker::create(&fCtx);
+    return fUntyped.get();
 }
 
 } // namespace host

@@ -11,6 +11,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/build/TypeChecker.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "chart/Model.hpp"
 #include "coder/ChartCoder.hpp"
@@ -59,7 +60,11 @@ public:
                   QV::ir::Container aContainer = {});
     /// A function of the chart with a body built by aBody and the chart coder's function kind.
     CG::Fcn* function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
-                      std::function<void(CG::CoreConstructionFacade&)> const& aBody);
+                      std::function<void(CG::CoreConstructionFacade&)> const& aBody,
+                      CG::TypeChecker* aTypeChecker = nullptr);
+    /// The type checker that leaves the nodes of a function untyped, as a chart's actions
+    /// arrive before type checking.
+    CG::TypeChecker* untyped();
 
 private:
     std::uint32_t nextTarid() { return ++fLastTarid; }
@@ -72,6 +77,7 @@ private:
     QV::cdr::ChartCoder fChartCoder;
     CG::Scope* fScope;
     std::uint32_t fLastTarid = 0;
+    std::unique_ptr<CG::NoTypeChecker> fUntyped;
 };
 
 } // namespace host

@@ -54,6 +54,11 @@ void CollectingErrorManager::reportError(resource_core::BaseMsgID const& aMessag
     fDiagnostics.push_back({Severity::Error, aMessage, {}});
 }
 
+void CollectingErrorManager::reportErrorOnChart(QV::ir::Chart const&,
+                                                resource_core::BaseMsgID const& aMessage) {
+    fDiagnostics.push_back({Severity::Error, aMessage, "chart"});
+}
+
 std::u16string CollectingErrorManager::getVarName(CG::Var* aVar) {
     if (aVar == nullptr || aVar->name() == nullptr) return {};
     return foundation::utf8ToUtf16(aVar->name());

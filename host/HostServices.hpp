@@ -42,6 +42,8 @@ public:
     void reportWarning(QV::ir::Object const& aObject,
                        resource_core::BaseMsgID const& aMessage) override;
     void reportError(resource_core::BaseMsgID const& aMessage) override;
+    void reportErrorOnChart(QV::ir::Chart const& aChart,
+                            resource_core::BaseMsgID const& aMessage) override;
     /// The variable's own name.
     std::u16string getVarName(CG::Var* aVar) override;
 

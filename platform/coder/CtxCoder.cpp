@@ -6,6 +6,30 @@
 
 namespace QV::cdr {
 
+bool isAction(CdrFcnTypeEnum aKind) {
+    switch (aKind) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+    case 9:
+    case 11:
+    case 19:
+    case 20:
+    case 22:
+    case 31:
+    case 32:
+    case 88:
+    case 95:
+    case 96:
+    case 97:
+        return true;
+    default:
+        return false;
+    }
+}
+
 CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)
     : fCtx(aCtx), fSettings(aSettings),
       fExternalPrototypes(aCtx->globalScope()->createChild("external")),

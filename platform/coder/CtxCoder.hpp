@@ -30,6 +30,13 @@ namespace cdr {
 
 class ChartCoder;
 
+/// Whether functions of that kind hold the code of an action that the user wrote: state and
+/// transition actions, graphical and truth-table functions.
+bool isAction(CdrFcnTypeEnum aKind);
+
+/// Where the chart coder made a function from; the transforms compare the values they name.
+using FcnSource = int;
+
 /// The target queries: each a yes or no of what is being generated.
 struct CodingSettings {
     bool fSimulation = false;
@@ -50,6 +57,7 @@ struct CodingSettings {
     bool fRowMajorParameterLayout = false;
     bool fBreakpointOnOverflow = false;
     bool fHasCustomCode = false;
+    bool fCodingFlag7 = false;
     bool fCodingFlag10 = false;
     bool fCodingFlag11 = false;
     bool fCodingFlag28 = false;
@@ -68,16 +76,21 @@ struct FcnInfoSettings {
     bool fFlag53 = false;
     /// A call is never expanded element-wise over matrix arguments.
     bool fFlag58 = false;
+    /// The chart-model object that the function is the code of; empty for none.
+    ir::Object fObject{};
+    FcnSource fSource = 0;
 };
 
 /// What the chart coder knows of one function.
 class FcnInfo {
 public:
-    explicit FcnInfo(FcnInfoSettings aSettings) : fSettings(aSettings) {}
+    explicit FcnInfo(FcnInfoSettings aSettings) : fSettings(std::move(aSettings)) {}
     CdrFcnTypeEnum getType() const { return fSettings.fType; }
     bool isEligibleForTransforms() const { return fSettings.fEligibleForTransforms; }
     bool isDaskernFcn() const { return fSettings.fIsDaskernFcn; }
     std::uint32_t getObjectId() const { return fSettings.fObjectId; }
+    ir::Object getObject() const { return fSettings.fObject; }
+    FcnSource getSource() const { return fSettings.fSource; }
     FcnInfoSettings const& settings() const { return fSettings; }
 
 private:
@@ -137,6 +150,7 @@ public:
     bool usesRowMajorParameterLayout() const { return fSettings.fRowMajorParameterLayout; }
     bool isBreakpointOnOverflowEnabled() const { return fSettings.fBreakpointOnOverflow; }
     bool hasCustomCode() const { return fSettings.fHasCustomCode; }
+    bool codingFlag7() const { return fSettings.fCodingFlag7; }
     bool codingFlag10() const { return fSettings.fCodingFlag10; }
     bool codingFlag11() const { return fSettings.fCodingFlag11; }
     bool codingFlag28() const { return fSettings.fCodingFlag28; }

@@ -21,6 +21,7 @@ class CtxCoder;
 } // namespace cdr
 
 namespace ir {
+class Chart;
 class Object;
 } // namespace ir
 
@@ -45,6 +46,9 @@ public:
                              resource_core::BaseMsgID const& aMessage) = 0;
     virtual void reportWarning(ir::Object const& aObject,
                                resource_core::BaseMsgID const& aMessage) = 0;
+    /// A problem of the chart as a whole.
+    virtual void reportErrorOnChart(ir::Chart const& aChart,
+                                    resource_core::BaseMsgID const& aMessage) = 0;
     /// A problem of the run with no place of its own.
     virtual void reportError(resource_core::BaseMsgID const& aMessage) = 0;
     /// The name under which the user knows a variable, for messages.

@@ -79,4 +79,23 @@ TEST_F(ExprToolsTest, TakeAddressOfAValueThatIsReadFromNoAddressFails) {
     EXPECT_THROW(takeAddress(f.structMemberE(f.callE(fcn), 0)), foundation::AssertionFailure);
 }
 
+TEST_F(ExprToolsTest, GetVarSkipRhsNoOpNamesTheVariableOfAnAddress) {
+    CG::SimpleConstructionFacade& f = *facade;
+    using CG::ExprTools::getVarSkipRhsNoOp;
+    EXPECT_EQ(getVarSkipRhsNoOp(f.varE(i), CG::ExprTools::kVarItself), i);
+    // A cast to the operand's own type leaves the address as it is; one to another type does not.
+    CG::Type* pointerToI = types.pointerType(types.sint32Type());
+    EXPECT_EQ(getVarSkipRhsNoOp(f.castE(pointerToI, f.varE(i)), CG::ExprTools::kVarItself), i);
+    EXPECT_EQ(getVarSkipRhsNoOp(f.castE(types.pointerType(types.doubleType()), f.varE(i)),
+                                CG::ExprTools::kVarItself),
+              nullptr);
+    // A member is a part of s, named as s only when asked for.
+    CG::Expr* member = f.structMemberRefE(f.varE(s), 0);
+    EXPECT_EQ(getVarSkipRhsNoOp(member, CG::ExprTools::kVarItself), nullptr);
+    EXPECT_EQ(getVarSkipRhsNoOp(member, CG::ExprTools::kThroughMembersAndElements), s);
+    // Through a pointer read the address is no variable's.
+    EXPECT_EQ(getVarSkipRhsNoOp(f.derefE(i), CG::ExprTools::kThroughMembersAndElements), nullptr);
+    EXPECT_EQ(getVarSkipRhsNoOp(nullptr, CG::ExprTools::kVarItself), nullptr);
+}
+
 } // namespace

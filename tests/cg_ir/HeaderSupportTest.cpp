@@ -128,10 +128,10 @@ TEST(HeaderSupport, EffectsOfATreeAreItsWritesAndItsCallsOfImpureFunctions) {
 namespace {
 
 TEST(HeaderSupport, IntrinsicIdsOfNamesAndUseDefLinks) {
-    EXPECT_EQ(CG::intrinsicFromName("min"), CG::Intrinsic::MIN);
-    EXPECT_EQ(static_cast<int>(CG::intrinsicFromName("max")), 20);
-    EXPECT_EQ(static_cast<int>(CG::intrinsicFromName("labs")), 43);
-    EXPECT_EQ(CG::intrinsicFromName("hypot"), CG::Intrinsic::OTHER);
+    EXPECT_EQ(CG::Intrinsic::fromName("min"), CG::Intrinsic::MIN);
+    EXPECT_EQ(static_cast<int>(CG::Intrinsic::fromName("max")), 20);
+    EXPECT_EQ(static_cast<int>(CG::Intrinsic::fromName("labs")), 43);
+    EXPECT_EQ(CG::Intrinsic::fromName("hypot"), CG::Intrinsic::OTHER);
 
     CG::BasicUseDefInterface::Link second{nullptr, nullptr};
     CG::BasicUseDefInterface::Link first{nullptr, &second};

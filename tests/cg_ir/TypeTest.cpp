@@ -312,3 +312,173 @@ TEST_F(Types, OnlyBinaryPointScalingWithoutFractionIsIntegral) {
 }
 
 } // namespace
+
+#include "cg_ir/symbol/SymbolicSize.hpp"
+#include "cg_ir/type/TypeTools.hpp"
+
+namespace {
+
+TEST_F(Types, MatrixTypesBuiltStepByStepAreInternedWithTheirFlagsAndSymbolicSizes) {
+    CG::SymbolicSize* rows = ctx.symbolicSize("N");
+    auto build = [&](bool aDynamic, bool aColumnMajor) {
+        CG::MatrixTypeCreation creation =
+            CG::cg_type_matrix_create_start(types.doubleType(), aDynamic);
+        CG::cg_type_matrix_create_set_col_maj(creation, aColumnMajor);
+        CG::cg_type_matrix_create_add_symbolic_dimension(creation, true, rows);
+        CG::cg_type_matrix_create_add_dimension(creation, false, CG::Size64(3));
+        CG::cg_type_matrix_create_add_dimension(creation, true, CG::Size64::unknown());
+        return CG::cg_type_matrix_create_end(creation, nullptr, nullptr);
+    };
+    CG::MatrixType* matrix = build(false, false);
+    EXPECT_EQ(matrix, build(false, false));
+    EXPECT_NE(matrix, build(false, true));
+    EXPECT_TRUE(CG::DynamicMatrixType::isa(build(true, false)));
+    ASSERT_TRUE(CG::StaticMatrixType::isa(matrix));
+    EXPECT_FALSE(matrix->isColumnMajor());
+    EXPECT_TRUE(matrix->hasSymbolicDimensions());
+    EXPECT_EQ(matrix->dimensionSize(0), CG::Size64::unknown());
+    EXPECT_EQ(matrix->dimensionSize(1), CG::Size64(3));
+    EXPECT_EQ(std::vector<bool>({true, false, true}), matrix->dimensionFlags());
+    EXPECT_EQ(matrix->dimensionUpperBoundSymbolicSize(0), rows);
+    CG::SymbolicSize* three = matrix->dimensionUpperBoundSymbolicSize(1);
+    EXPECT_EQ(three->symbolicSizeKind(), CG::kNumericSize);
+    EXPECT_EQ(three, CG::SymbolicSizeFactory(&ctx).size64(CG::Size64(3)));
+    EXPECT_EQ(CG::printType(matrix), "double[N][3][?] rowmajor");
+
+    // A numeric bound gives a numeric dimension: the matrix made without flags or symbols.
+    CG::MatrixTypeCreation plain = CG::cg_type_matrix_create_start(types.doubleType(), false);
+    CG::cg_type_matrix_create_add_symbolic_dimension(plain, false, three);
+    EXPECT_EQ(CG::cg_type_matrix_create_end(plain, nullptr, nullptr),
+              types.vectorType(types.doubleType(), 3));
+}
+
+TEST_F(Types, StaticMatricesWithAZeroSizeAreEmpty) {
+    EXPECT_TRUE(types.matrixType(types.doubleType(), {2, 0})->isEmpty());
+    EXPECT_FALSE(types.matrixType(types.doubleType(), {2, 3})->isEmpty());
+    EXPECT_FALSE(types.matrixType(types.doubleType(), {CG::MatrixType::kUnknownSize})->isEmpty());
+}
+
+TEST_F(Types, ScalarsAreSingleValuesAndNumericWidthsFollowEnumerationBases) {
+    CG::Type* scalars[] = {types.doubleType(),
+                           types.boolType(),
+                           types.complexType(types.singleType()),
+                           types.enumType("E", nullptr, types.uint16Type()),
+                           types.structType("S", nullptr),
+                           types.fixptType(true, 16, -2)};
+    for (CG::Type* type : scalars) EXPECT_TRUE(CG::cg_type_is_scalar(type)) << CG::printType(type);
+    CG::Type* others[] = {types.vectorType(types.doubleType(), 2),
+                          types.pointerType(types.doubleType()), types.unknownType(),
+                          types.voidType(), nullptr};
+    for (CG::Type* type : others) EXPECT_FALSE(CG::cg_type_is_scalar(type)) << CG::printType(type);
+    EXPECT_EQ(CG::cg_type_numeric_nbits(types.sint8Type()), 8);
+    EXPECT_EQ(CG::cg_type_numeric_nbits(types.enumType("F", nullptr, types.uint16Type())), 16);
+    EXPECT_EQ(CG::cg_type_numeric_nbits(types.pointerType(types.sint8Type())), 0);
+}
+
+TEST_F(Types, ARenamedDeclarationKeepsItsNameWhenItsScopeHasAnotherOfThatName) {
+    CG::StructType* first = types.structType("A", ctx.globalScope());
+    types.structType("B", ctx.globalScope());
+    EXPECT_FALSE(first->setNameOrRevert("B"));
+    EXPECT_STREQ(first->name(), "A");
+    EXPECT_TRUE(first->setNameOrRevert("C"));
+    EXPECT_STREQ(first->name(), "C");
+    EXPECT_STREQ(types.matrixType(types.sint8Type(), {2})->toShortString(ctx.pool()), "int8[2]");
+}
+
+TEST_F(Types, RangesOfQuasiNumericTypesAsDoubles) {
+    struct Row {
+        CG::Type* fType;
+        double fMin;
+        double fMax;
+    };
+    Row const rows[] = {
+        {types.uint8Type(), 0.0, 255.0},
+        {types.sint16Type(), -32768.0, 32767.0},
+        {types.boolType(), 0.0, 1.0},
+        {types.fixptType(true, 8, -2), -32.0, 31.75},
+        {types.fixptType(false, 8, 1.0, 0, -0.5, false, nullptr), -0.5, 254.5},
+        {types.singleType(), -3.4028234663852886e38, 3.4028234663852886e38},
+        {types.doubleType(), -1.7976931348623157e308, 1.7976931348623157e308},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.fType->toString());
+        auto* numeric = static_cast<CG::QuasiNumericType*>(row.fType);
+        ASSERT_TRUE(numeric->minIsDouble());
+        ASSERT_TRUE(numeric->maxIsDouble());
+        EXPECT_EQ(numeric->minToDouble(), row.fMin);
+        EXPECT_EQ(numeric->maxToDouble(), row.fMax);
+    }
+    // 2^64 - 1 lies between two doubles; the inferred type has no range at all.
+    EXPECT_TRUE(types.uint64Type()->minIsDouble());
+    EXPECT_FALSE(types.uint64Type()->maxIsDouble());
+    auto* inferred = static_cast<CG::QuasiNumericType*>(types.inferredType());
+    EXPECT_FALSE(inferred->minIsDouble());
+    EXPECT_FALSE(inferred->maxIsDouble());
+}
+
+} // namespace
+
+#include "cg_ir/symbol/Intrinsic.hpp"
+#include "cg_ir/transform/MajorityLoweringTools.hpp"
+
+namespace {
+
+TEST_F(Types, RaisingGivesTheRowMajorFormAndEndsOnStructuresThatPointToThemselves) {
+    CG::transform::MajorityLoweringTools tools(&ctx, ctx.pool());
+    CG::StructType* list = types.structType("List", ctx.globalScope());
+    list->addField("m", types.matrixType(types.doubleType(), {2, 3}));
+    list->addField("next", types.pointerType(list));
+    CG::StructType* plain = types.structType("Plain", nullptr);
+    plain->addField("x", types.doubleType());
+    plain->addField("self", types.pointerType(plain));
+
+    auto* raised = CG::assertingCast<CG::StructType>(tools.raiseMajorityType(list));
+    EXPECT_NE(raised, list);
+    EXPECT_STREQ(raised->name(), "List");
+    EXPECT_EQ(raised->scope(), nullptr);
+    EXPECT_EQ(raised->fieldType(0), types.matrixType(types.doubleType(), {2, 3}, false));
+    EXPECT_EQ(raised->fieldType(1), types.pointerType(raised));
+    EXPECT_EQ(tools.raiseMajorityType(list), raised);
+    EXPECT_EQ(tools.raiseMajorityType(plain), plain);
+    EXPECT_EQ(tools.raiseMajorityType(types.makeReadOnly(types.matrixType(types.sint8Type(), {4}))),
+              types.makeReadOnly(types.matrixType(types.sint8Type(), {4}, false)));
+    EXPECT_EQ(tools.raiseMajorityType(types.complexType(types.doubleType())),
+              types.complexType(types.doubleType()));
+    EXPECT_EQ(tools.raiseMajorityType(nullptr), nullptr);
+}
+
+TEST_F(Types, IntrinsicsAreOneFunctionPerIdOperandTypesAndModes) {
+    CG::Type* single = types.singleType();
+    CG::Type* int32 = types.sint32Type();
+    CG::IntrinsicFcn* sqrt =
+        CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {single}, {single}, {0, 4});
+    ASSERT_NE(sqrt, nullptr);
+    EXPECT_STREQ(sqrt->name(), "sqrt");
+    EXPECT_EQ(sqrt->intrinsic(), CG::Intrinsic::SQRT);
+    EXPECT_TRUE(CG::IntrinsicFcn::isa(sqrt));
+    EXPECT_TRUE(sqrt->isPure());
+    EXPECT_EQ(CG::printType(sqrt->type()), "fcn(single)->(single)");
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {single}, {single}, {0, 4}),
+              sqrt);
+    EXPECT_NE(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {single}, {single}, {1, 4}),
+              sqrt);
+    // Operand types that the intrinsic does not take find nothing.
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::SQRT, {int32}, {int32}, {}), nullptr);
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::POW, {single, int32}, {single}, {}),
+              nullptr);
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::LABS, {single}, {single}, {}), nullptr);
+    EXPECT_EQ(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::OTHER, {single}, {single}, {}),
+              nullptr);
+    EXPECT_NE(CG::IntrinsicFcn::lookup(&ctx, CG::Intrinsic::LDEXP, {single, int32}, {single}, {}),
+              nullptr);
+
+    CG::LibraryFcn* rand = CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, int32);
+    ASSERT_NE(rand, nullptr);
+    EXPECT_EQ(rand->algorithmIntrinsic(), CG::AlgorithmIntrinsic::RAND);
+    EXPECT_FALSE(CG::IntrinsicFcn::isa(rand));
+    EXPECT_EQ(CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, int32), rand);
+    EXPECT_EQ(CG::LibraryFcn::lookup(&ctx, CG::AlgorithmIntrinsic::RAND, single), nullptr);
+    EXPECT_EQ(ctx.globalScope()->findByName("sqrt"), nullptr);
+}
+
+} // namespace

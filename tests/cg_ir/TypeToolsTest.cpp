@@ -52,4 +52,24 @@ TEST(TypeTools, StripPointerRecursivelyFollowsEveryLevelAndStopsAtAnOpaquePointe
             << CG::printType(row.fType);
 }
 
+TEST(TypeTools, StripPointerGoesOnePointerLevelDown) {
+    CG::Ctx ctx;
+    CG::TypeFactory types(&ctx);
+    CG::PointerType* handle = types.opaquePointerType("handle");
+    CG::Type* toDouble = types.pointerType(types.doubleType());
+    struct Row {
+        CG::Type* fType;
+        CG::Type* fPointee;
+    };
+    Row const rows[] = {
+        {types.pointerType(toDouble), toDouble},
+        {types.makeReadOnly(toDouble), types.doubleType()},
+        {handle, handle},
+        {types.sint32Type(), types.sint32Type()},
+        {nullptr, nullptr},
+    };
+    for (Row const& row : rows)
+        EXPECT_EQ(CG::TypeTools::stripPointer(row.fType), row.fPointee) << CG::printType(row.fType);
+}
+
 } // namespace

@@ -503,9 +503,15 @@ private:
         std::string name = identifier("a type");
         if (name == "complex" || name == "opaque") {
             expect("<");
-            Type* type = name == "complex"
-                             ? static_cast<Type*>(fTypes.complexType(this->type()))
-                             : static_cast<Type*>(fTypes.opaquePointerType(identifier("a name")));
+            Type* type = nullptr;
+            if (name == "complex") {
+                type = fTypes.complexType(this->type());
+            } else {
+                // The px-array type prints as the opaque pointer that it is and reads back as it.
+                std::string opaque = identifier("a name");
+                type =
+                    opaque == "pxArray" ? fTypes.pxArrayType() : fTypes.opaquePointerType(opaque);
+            }
             expectCloseAngle();
             return type;
         }
@@ -575,7 +581,7 @@ private:
     // Declarations.
 
     void declaration() {
-        if (peek().is("fcn") || peek().is("pure")) {
+        if (peek().is("fcn") || peek().is("pure") || peek().is("builtin")) {
             prototype();
             return;
         }
@@ -645,8 +651,10 @@ private:
         return type;
     }
 
-    /// fcn g(int32, double) -> (int32 y); parameters without a name are u1.. and y1...
+    /// fcn g(int32, double) -> (int32 y); parameters without a name are u1.. and y1... "pure"
+    /// makes a function without effects, "builtin" one of the target language.
     void prototype() {
+        bool builtin = accept("builtin");
         bool pure = accept("pure");
         expect("fcn");
         std::string name = identifier("a function name");
@@ -670,6 +678,7 @@ private:
         expect(";");
         CG::Fcn* fcn = builder.create();
         fcn->setPure(pure);
+        if (builtin) fcn->setFcnKind(CG::FcnKind::Builtin);
     }
 
     // Expressions.

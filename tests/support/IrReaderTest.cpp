@@ -263,6 +263,7 @@ TEST(IrReader, ReadsTypesAsTheyAreSpelt) {
                                  "fcn(int32,double)->(int32)"})
         EXPECT_EQ(reader.readType(spelling)->toString(), spelling);
     EXPECT_EQ(reader.readType("int32"), reader.readType("int32"));
+    EXPECT_TRUE(CG::PointerType::isanPxArrayType(reader.readType("opaque<pxArray>")));
 }
 
 TEST(IrReader, ReportsWhereTheTextGoesWrong) {

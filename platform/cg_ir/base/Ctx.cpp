@@ -1,11 +1,15 @@
 #include "cg_ir/base/Ctx.hpp"
 
+#include "cg_ir/base/Node.hpp"
 #include "cg_ir/build/TypeChecker.hpp"
+#include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeTable.hpp"
+#include "foundation/Utf.hpp"
 
 #include <cstring>
+#include <string>
 
 namespace CG {
 
@@ -47,13 +51,47 @@ SymbolicSize* Ctx::symbolicSize(std::string_view aName) {
     return size;
 }
 
+NumericSize* Ctx::numericSize(Size64 aValue) {
+    std::uint64_t key = aValue.isKnown() ? aValue.toUint64() : Size64::UnknownSizeValue;
+    NumericSize*& size = fNumericSizes[key];
+    if (size == nullptr)
+        size = fPool.make<NumericSize>(
+            this, cgString(aValue.isKnown() ? std::to_string(key) : std::string("?")), aValue);
+    return size;
+}
+
+char const* Ctx::cgString(std::u16string_view aText) {
+    return cgString(foundation::utf16ToUtf8(aText));
+}
+
+IntrinsicTable& Ctx::intrinsicTable() {
+    if (fIntrinsics == nullptr) fIntrinsics = std::make_unique<IntrinsicTable>(this);
+    return *fIntrinsics;
+}
+
+int getEmbeddedTargetNominalInteger(Ctx const* aCtx) { return aCtx->target().fInt; }
+
 SymbolicSize* SymbolicSizeFactory::size(std::string_view aName) const {
     return fCtx->symbolicSize(aName);
 }
 
+NumericSize* SymbolicSizeFactory::size64(Size64 aValue) const { return fCtx->numericSize(aValue); }
+
 void Ctx::setCurrentSourceLocation(SourceLocation const* aLocation) {
     fHasLocation = aLocation != nullptr;
     if (aLocation != nullptr) fLocation = *aLocation;
+}
+
+TagCreatorSourceLocationPropagator::TagCreatorSourceLocationPropagator(Node const* aNode)
+    : fCtx(aNode->ctx()) {
+    SourceLocation const* previous = fCtx->currentSourceLocation();
+    fHadLocation = previous != nullptr;
+    if (previous != nullptr) fPrevious = *previous;
+    fCtx->setCurrentSourceLocation(aNode->getLocation());
+}
+
+TagCreatorSourceLocationPropagator::~TagCreatorSourceLocationPropagator() {
+    fCtx->setCurrentSourceLocation(fHadLocation ? &fPrevious : nullptr);
 }
 
 } // namespace CG

@@ -22,7 +22,11 @@
 
 namespace CG {
 
+class Node;
 class Scope;
+class IntrinsicTable;
+class NumericSize;
+class Size64;
 class SymbolicSize;
 class TypeChecker;
 class TypeTable;
@@ -60,6 +64,8 @@ public:
     /// The interned copy of a string; equal strings give one pointer, which lives as long as the
     /// context.
     char const* cgString(std::string_view aText);
+    /// The interned narrow (UTF-8) copy of a UTF-16 string.
+    char const* cgString(std::u16string_view aText);
 
     TargetWordLengths const& target() const { return fTarget; }
     /// The target's integer word lengths, as the fixed-point rules take them.
@@ -72,6 +78,8 @@ public:
     TagStore& tags() { return fTags; }
     TagStore const& tags() const { return fTags; }
     TypeTable& typeTable() { return *fTypes; }
+    /// The intrinsic and library functions looked up so far.
+    IntrinsicTable& intrinsicTable();
     /// The scope that holds everything else.
     Scope* globalScope() { return fGlobalScope; }
     /// The type checker that a null type checker stands for.
@@ -85,6 +93,8 @@ public:
 
     /// The symbolic size of that name, made on first use.
     SymbolicSize* symbolicSize(std::string_view aName);
+    /// The numeric size of that value, made on first use.
+    NumericSize* numericSize(Size64 aValue);
 
     /// Nodes made in this context so far; every node's number is unique within it.
     std::uint32_t nextSequenceId() { return ++fSequence; }
@@ -108,7 +118,9 @@ private:
     TagStore fTags;
     std::unordered_set<std::string_view> fStrings;
     std::unordered_map<std::string_view, SymbolicSize*> fSymbolicSizes;
+    std::unordered_map<std::uint64_t, NumericSize*> fNumericSizes;
     std::unique_ptr<TypeTable> fTypes;
+    std::unique_ptr<IntrinsicTable> fIntrinsics;
     Scope* fGlobalScope = nullptr;
     std::unique_ptr<TypeChecker> fDefaultChecker;
     SourceLocation fLocation;
@@ -129,5 +141,39 @@ private:
     std::unordered_map<void const*, std::uint32_t> fOriginIds;
     std::array<OriginEntry, kOriginCache> fOriginCache{};
 };
+
+/// A scratch pool for the work of one scope of a context, released with the scope.
+class ScopedPool {
+public:
+    explicit ScopedPool(Ctx* aCtx) : fCtx(aCtx) {}
+    ScopedPool(ScopedPool const&) = delete;
+    ScopedPool& operator=(ScopedPool const&) = delete;
+
+    MemPool* pool() { return &fPool; }
+    Ctx* ctx() const { return fCtx; }
+
+private:
+    Ctx* fCtx;
+    MemPool fPool;
+};
+
+/// While open, the nodes that the context makes carry the source location of the node it was
+/// opened on (none when that node has none); closing restores what held before.
+class TagCreatorSourceLocationPropagator {
+public:
+    explicit TagCreatorSourceLocationPropagator(Node const* aNode);
+    TagCreatorSourceLocationPropagator(TagCreatorSourceLocationPropagator const&) = delete;
+    TagCreatorSourceLocationPropagator&
+    operator=(TagCreatorSourceLocationPropagator const&) = delete;
+    ~TagCreatorSourceLocationPropagator();
+
+private:
+    Ctx* fCtx;
+    bool fHadLocation;
+    SourceLocation fPrevious;
+};
+
+/// The width in bits of the integer that the embedded target computes in: its int.
+int getEmbeddedTargetNominalInteger(Ctx const* aCtx);
 
 } // namespace CG

@@ -13,6 +13,13 @@ namespace CG {
 
 Ctx* Node::ctx() const { return fCfg->ctx(); }
 
+SourceLocation const* Node::getLocation() const {
+    if (fCfg == nullptr) return nullptr;
+    auto const* tag = static_cast<TagSourceLocation const*>(
+        fCfg->ctx()->tags().find(this, TagSourceLocation::category()));
+    return tag != nullptr ? &tag->location() : nullptr;
+}
+
 std::source_location const& Node::origin() const {
     static constexpr std::source_location sNowhere{};
     return fCfg != nullptr ? fCfg->ctx()->origin(fOriginId) : sNowhere;

@@ -16,6 +16,7 @@ namespace CG {
 class Cfg;
 class Ctx;
 class MemPool;
+struct SourceLocation;
 class Expr;
 class Stmt;
 class Type;
@@ -111,6 +112,8 @@ public:
     std::uint32_t sequenceId() const { return fSequenceId; }
     /// Where in the library the node was made; nowhere for a node made without a graph.
     std::source_location const& origin() const;
+    /// Where the node came from in the chart, or null.
+    SourceLocation const* getLocation() const;
     /// The place of the node in its graph's node list; kNotListed once compaction dropped it.
     std::uint32_t listIndex() const { return fListIndex; }
     static constexpr std::uint32_t kNotListed = ~std::uint32_t{0};

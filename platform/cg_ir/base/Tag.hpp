@@ -65,6 +65,9 @@ struct SourceLocation {
     std::uint32_t fObjectId = 0;
     std::uint32_t fOffset = 0;
     std::uint32_t fLength = 0;
+    /// What kind of text the span lies in; the chart coder names the values.
+    std::uint32_t fKind = 0;
+    std::uint32_t locationKind() const { return fKind; }
     bool operator==(SourceLocation const&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "cg_ir/build/ExprTools.hpp"
 
 #include "cg_ir/build/NodeFactory.hpp"
+#include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 
 #include <vector>
@@ -66,6 +67,21 @@ Expr* takeAddress(NodeFactory& aNodes, TypeFactory const& aTypes, Expr* aValue, 
         address = referenceOn(aNodes, *value, address, type, aOrigin);
     }
     return address;
+}
+
+Var* getVarSkipRhsNoOp(Expr* aAddress, int aFlags) {
+    Expr* at = aAddress;
+    while (at != nullptr) {
+        if (VarExpr::isa(at)) return static_cast<VarExpr*>(at)->var();
+        Expr* operand = at->numSlots() > 0 ? at->slot(0) : nullptr;
+        bool noOpCast = CastExpr::isa(at) && operand != nullptr && at->type() != nullptr &&
+                        at->type() == operand->type();
+        bool part = (aFlags & kThroughMembersAndElements) != 0 &&
+                    (StructMemberExpr::isa(at) || MatrixSubExpr::isa(at));
+        if (!noOpCast && !part) return nullptr;
+        at = operand;
+    }
+    return nullptr;
 }
 
 } // namespace CG::ExprTools

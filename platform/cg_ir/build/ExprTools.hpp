@@ -8,6 +8,7 @@ namespace CG {
 class Expr;
 class NodeFactory;
 class TypeFactory;
+class Var;
 
 namespace ExprTools {
 
@@ -22,6 +23,19 @@ namespace ExprTools {
 /// reserved; no caller sets it.
 Expr* takeAddress(NodeFactory& aNodes, TypeFactory const& aTypes, Expr* aValue, bool aFlag,
                   std::source_location aOrigin = std::source_location::current());
+
+/// What getVarSkipRhsNoOp sees through besides casts that leave the value as it is.
+enum VarLookupFlags : int {
+    /// Only the variable reference itself.
+    kVarItself = 0,
+    /// Also member and element references and values, down to the variable that holds them.
+    kThroughMembersAndElements = 1,
+};
+
+/// The variable that an address names, seen through casts to the operand's own type; null when
+/// the address is not that of a variable (a pointer read, a call, or, without
+/// kThroughMembersAndElements, a part of a variable).
+Var* getVarSkipRhsNoOp(Expr* aAddress, int aFlags);
 
 } // namespace ExprTools
 

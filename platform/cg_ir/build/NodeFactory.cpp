@@ -41,6 +41,20 @@ struct Concrete<Generic, Marker> {
     using type = Expr;
 };
 
+/// Kinds that dispatch as classless yet are made as a class of their own.
+template <std::uint32_t Kind, class T>
+struct MadeAs {
+    using type = T;
+};
+template <class T>
+struct MadeAs<static_cast<std::uint32_t>(Op::MATRIX_ALL_EXPR), T> {
+    using type = MatrixAllOrAnyExpr;
+};
+template <class T>
+struct MadeAs<static_cast<std::uint32_t>(Op::MATRIX_ANY_EXPR), T> {
+    using type = MatrixAllOrAnyExpr;
+};
+
 template <class T>
 constexpr Maker makerOf() {
     return Maker{sizeof(T), alignof(T),
@@ -55,7 +69,7 @@ constexpr Maker makerOf() {
 
 constexpr Maker kIrMakers[] = {
 #define CG_NODE_KIND(Kind, Enum, Name, Class, Marker, Slots, In, Out)                              \
-    makerOf<Concrete<Class, Marker>::type>(),
+    makerOf<MadeAs<Kind, Concrete<Class, Marker>::type>::type>(),
 #include "cg_ir/base/NodeKinds.def"
 #undef CG_NODE_KIND
 };

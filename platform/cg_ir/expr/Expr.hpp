@@ -208,6 +208,26 @@ protected:
     using Expr::Expr;
 };
 
+/// The sizes of a matrix's dimensions: the matrix (its value or its address) at 0.
+class MatrixDimsExpr : public UnaryExpr {
+public:
+    CG_NODE_COMMON(MatrixDimsExpr)
+    using UnaryExpr::UnaryExpr;
+    Expr* matrix() const { return slot(0); }
+};
+
+/// The all (kind 1106) or any (kind 1107) reduction of a matrix: the matrix at 0. The kinds have no
+/// visitor operation of their own, and answer isa only as expressions; the class makes their
+/// operand readable as that of a unary expression.
+class MatrixAllOrAnyExpr : public UnaryExpr {
+public:
+    using UnaryExpr::UnaryExpr;
+    static bool isa(Node const* aNode) {
+        return aNode != nullptr &&
+               (aNode->op() == Op::MATRIX_ALL_EXPR || aNode->op() == Op::MATRIX_ANY_EXPR);
+    }
+};
+
 #define CG_PLAIN_EXPR(Name, Base)                                                                  \
     class Name : public Base {                                                                     \
     public:                                                                                        \
@@ -250,7 +270,6 @@ CG_PLAIN_EXPR(UnaryMinusExpr, UnaryExpr)
 CG_PLAIN_EXPR(VirtualAssignExpr, UnaryExpr)
 CG_PLAIN_EXPR(VirtualUseExpr, UnaryExpr)
 CG_PLAIN_EXPR(ReinterpExpr, UnaryExpr)
-CG_PLAIN_EXPR(MatrixDimsExpr, UnaryExpr)
 CG_PLAIN_EXPR(MatrixDimsValExpr, MatrixDimsExpr)
 CG_PLAIN_EXPR(MatrixDimsRefExpr, MatrixDimsExpr)
 CG_PLAIN_EXPR(AssignExpr, BinaryExpr)

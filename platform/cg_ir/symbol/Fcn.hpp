@@ -23,6 +23,8 @@ enum class FcnKind : std::uint8_t {
     ExternalPrototype = 2,
     /// A builtin of the target language.
     Builtin = 3,
+    /// A library function of the IR, identified by its algorithm intrinsic.
+    Library = 4,
 };
 
 namespace FcnFlags {
@@ -55,7 +57,7 @@ public:
 
     FcnKind fcnKind() const { return fKind; }
     void setFcnKind(FcnKind aKind) { fKind = aKind; }
-    /// The intrinsic id, for an intrinsic.
+    /// The intrinsic id, for an intrinsic; the algorithm intrinsic, for a library function.
     int intrinsicId() const { return fIntrinsicId; }
     void setIntrinsicId(int aId) { fIntrinsicId = aId; }
     /// Without effects: its result depends on its inputs alone.
@@ -90,6 +92,15 @@ private:
     bool fReadOnlyInputs = false;
     bool fCevalCall = false;
     FcnFlags::ExternalFcnMajorityModes fMajority = FcnFlags::ExternalFcnMajorityModes::ColumnMajor;
+};
+
+/// The functions that the target language itself provides (FcnKind::Builtin). Functions are all
+/// made as Fcn: this class only answers which of them are builtins.
+class BuiltinFcn : public Fcn {
+public:
+    static bool isa(Symbol const* aSymbol) {
+        return Fcn::isa(aSymbol) && static_cast<Fcn const*>(aSymbol)->fcnKind() == FcnKind::Builtin;
+    }
 };
 
 } // namespace CG

@@ -2,6 +2,8 @@
 // Symbolic sizes: matrix dimensions known by name until code is generated, and operations on them.
 // Sizes are interned per context, so equal sizes are one object.
 
+#include "cg_ir/util_prim/Size64.hpp"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -10,9 +12,18 @@ namespace CG {
 
 class Ctx;
 
+/// The kinds of sizes; an operation on sizes carries a kind of its own, above these.
+enum SymbolicSizeKind : std::uint32_t {
+    /// A plain number, which is never symbolic.
+    kNumericSize = 0,
+    /// A size known by its name.
+    kIdentifierSize = 1,
+};
+
 class SymbolicSize {
 public:
-    SymbolicSize(Ctx* aCtx, char const* aName) : fCtx(aCtx), fName(aName) {}
+    SymbolicSize(Ctx* aCtx, char const* aName, std::uint32_t aKind = kIdentifierSize)
+        : fCtx(aCtx), fName(aName), fKind(aKind) {}
     SymbolicSize(SymbolicSize const&) = delete;
     SymbolicSize& operator=(SymbolicSize const&) = delete;
     virtual ~SymbolicSize() = default;
@@ -20,10 +31,26 @@ public:
     Ctx* ctx() const { return fCtx; }
     /// The name of the size; for an operation, the text of it.
     char const* getName() const { return fName; }
+    /// Numeric sizes are of kind 0; every other kind is symbolic.
+    std::uint32_t symbolicSizeKind() const { return fKind; }
+    bool isSymbolic() const { return fKind != kNumericSize; }
 
 private:
     Ctx* fCtx;
     char const* fName;
+    std::uint32_t fKind;
+};
+
+/// A size that is a plain number, possibly the unknown size; named by its decimal text ("?" for
+/// unknown).
+class NumericSize : public SymbolicSize {
+public:
+    NumericSize(Ctx* aCtx, char const* aName, Size64 aValue)
+        : SymbolicSize(aCtx, aName, kNumericSize), fValue(aValue) {}
+    Size64 value() const { return fValue; }
+
+private:
+    Size64 fValue;
 };
 
 /// An operation on sizes, such as their product.
@@ -31,12 +58,10 @@ class SymbolicSizeOperator : public SymbolicSize {
 public:
     SymbolicSizeOperator(Ctx* aCtx, char const* aName, std::uint32_t aKind,
                          std::vector<SymbolicSize*> aOperands)
-        : SymbolicSize(aCtx, aName), fKind(aKind), fOperands(std::move(aOperands)) {}
-    std::uint32_t symbolicSizeKind() const { return fKind; }
+        : SymbolicSize(aCtx, aName, aKind), fOperands(std::move(aOperands)) {}
     std::vector<SymbolicSize*> const& operands() const { return fOperands; }
 
 private:
-    std::uint32_t fKind;
     std::vector<SymbolicSize*> fOperands;
 };
 
@@ -45,6 +70,8 @@ public:
     explicit SymbolicSizeFactory(Ctx* aCtx) : fCtx(aCtx) {}
     /// The size of that name; one object per name and context.
     SymbolicSize* size(std::string_view aName) const;
+    /// The numeric size of that value; one object per value and context.
+    NumericSize* size64(Size64 aValue) const;
 
 private:
     Ctx* fCtx;

@@ -1,11 +1,16 @@
 #include "cg_ir/type/Type.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Symbol.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeBuilder.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 #include "fixpt/DataType.hpp"
+#include "fixpt/DataValue.hpp"
 
+#include <cstring>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -63,12 +68,14 @@ namespace {
 
 std::string dimensionsText(MatrixType const* aMatrix) {
     std::string text;
-    auto const* dynamic =
-        DynamicMatrixType::isa(aMatrix) ? static_cast<DynamicMatrixType const*>(aMatrix) : nullptr;
+    bool dynamic = DynamicMatrixType::isa(aMatrix);
     for (int i = 0; i < aMatrix->numDimensions(); ++i) {
         std::uint64_t size = aMatrix->dimension(i);
-        std::string sizeText = size == MatrixType::kUnknownSize ? "?" : std::to_string(size);
-        if (dynamic != nullptr) sizeText = (dynamic->dimensionFlag(i) ? "<:" : ":") + sizeText;
+        SymbolicSize const* symbol = aMatrix->dimensionSymbolicSize(i);
+        std::string sizeText = symbol != nullptr                  ? symbol->getName()
+                               : size == MatrixType::kUnknownSize ? "?"
+                                                                  : std::to_string(size);
+        if (dynamic) sizeText = (aMatrix->dimensionFlag(i) ? "<:" : ":") + sizeText;
         text += "[" + sizeText + "]";
     }
     return text;
@@ -120,6 +127,26 @@ std::string Type::toString() const {
     }
 }
 
+char const* Type::toShortString(MemPool* aPool) const {
+    std::string text = toString();
+    auto* copy = static_cast<char*>(aPool->allocate(text.size() + 1, 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+bool Type::setNameOrRevert(char const* aName) {
+    // Names are strings of the context: the name the type has already is the same pointer.
+    if (aName == fName) return true;
+    if (fScope != nullptr) {
+        Symbol* holder = fScope->findByName(aName);
+        if (holder != nullptr &&
+            !(TypeDecl::isa(holder) && static_cast<TypeDecl*>(holder)->type() == fUnqualified))
+            return false;
+    }
+    fName = fCtx->cgString(aName);
+    return true;
+}
+
 Scope* ExistingTypeBuilder::scope() const { return fType != nullptr ? fType->scope() : nullptr; }
 
 bool FixptType::isStandardInteger() const {
@@ -130,15 +157,67 @@ bool FixptType::isStandardInteger() const {
 
 IntegerType* FixptType::base() const { return TypeFactory(ctx()).intType(numBits(), isSigned()); }
 
-char const* FixptType::createStdName() const {
-    return ctx()->cgString(
-        fixptStdName(isSigned(), wordLength(), fExponent, fSlopeAdjustmentFactor, fBias));
+char const* FixptType::stdNameIn(Ctx* aCtx, bool aSigned, int aWordLength, int aExponent,
+                                 double aSlope, double aBias) {
+    return aCtx->cgString(fixptStdName(aSigned, aWordLength, aExponent, aSlope, aBias));
 }
 
 FXP::DataType FixptType::toDataType() const {
     if (hasBinaryPointScaling()) return FXP::DataType::fixptT(isSigned(), wordLength(), fExponent);
     return FXP::DataType::scaledT(isSigned(), wordLength(), fSlopeAdjustmentFactor, fExponent,
                                   fBias);
+}
+
+namespace {
+
+/// The fixed-point core's form of a quasi-numeric type; false for the inferred type, which has no
+/// range until its use settles it.
+bool rangeTypeOf(QuasiNumericType const* aType, FXP::DataType& aOut) {
+    switch (aType->typeKind()) {
+    case TypeKind::Boolean:
+        aOut = FXP::DataType::boolT();
+        return true;
+    case TypeKind::Double:
+        aOut = FXP::DataType::doubleT();
+        return true;
+    case TypeKind::Single:
+        aOut = FXP::DataType::singleT();
+        return true;
+    case TypeKind::Fixpt:
+        aOut = static_cast<FixptType const*>(aType)->toDataType();
+        return true;
+    case TypeKind::Char:
+    case TypeKind::SignedInteger:
+    case TypeKind::UnsignedInteger:
+        aOut = FXP::DataType::intT(aType->isSigned(), aType->numBits());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool QuasiNumericType::minIsDouble() const {
+    FXP::DataType range;
+    return rangeTypeOf(this, range) && range.minValue().fitsIn(FXP::DataType::doubleT());
+}
+
+double QuasiNumericType::minToDouble() const {
+    FXP::DataType range;
+    CG_ASSERT(rangeTypeOf(this, range));
+    return range.minValue().toDouble();
+}
+
+bool QuasiNumericType::maxIsDouble() const {
+    FXP::DataType range;
+    return rangeTypeOf(this, range) && range.maxValue().fitsIn(FXP::DataType::doubleT());
+}
+
+double QuasiNumericType::maxToDouble() const {
+    FXP::DataType range;
+    CG_ASSERT(rangeTypeOf(this, range));
+    return range.maxValue().toDouble();
 }
 
 std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aSlope,
@@ -159,6 +238,44 @@ std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aS
     return name;
 }
 
+MatrixType::MatrixType(Ctx* aCtx, TypeKind aKind, char const* aName, Type* aBase,
+                       std::vector<std::uint64_t> aDims, bool aColumnMajor,
+                       std::vector<bool> aFlags, std::vector<SymbolicSize*> aSymbols)
+    : Type(aCtx, static_cast<std::uint8_t>(aKind), BuiltinId::None, aName), fBase(aBase),
+      fDims(std::move(aDims)), fFlags(std::move(aFlags)), fSymbols(std::move(aSymbols)),
+      fColumnMajor(aColumnMajor) {
+    CG_ASSERT(fFlags.size() <= fDims.size() && fSymbols.size() <= fDims.size());
+    fFlags.resize(fDims.size(), false);
+    fSymbols.resize(fDims.size(), nullptr);
+}
+
+bool MatrixType::dimensionFlag(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
+    return fFlags[static_cast<std::size_t>(aIndex)];
+}
+
+bool MatrixType::hasSymbolicDimensions() const {
+    for (SymbolicSize* symbol : fSymbols)
+        if (symbol != nullptr) return true;
+    return false;
+}
+
+SymbolicSize* MatrixType::dimensionSymbolicSize(int aIndex) const {
+    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
+    return fSymbols[static_cast<std::size_t>(aIndex)];
+}
+
+SymbolicSize* MatrixType::dimensionUpperBoundSymbolicSize(int aIndex) const {
+    SymbolicSize* symbol = dimensionSymbolicSize(aIndex);
+    return symbol != nullptr ? symbol : ctx()->numericSize(dimensionSize(aIndex));
+}
+
+bool StaticMatrixType::isEmpty() const {
+    for (std::uint64_t size : dimensions())
+        if (size == 0) return true;
+    return false;
+}
+
 std::uint64_t MatrixType::dimension(int aIndex) const {
     CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
     return fDims[static_cast<std::size_t>(aIndex)];
@@ -171,11 +288,6 @@ std::uint64_t MatrixType::numElements() const {
         count *= size;
     }
     return count;
-}
-
-bool DynamicMatrixType::dimensionFlag(int aIndex) const {
-    CG_ASSERT(aIndex >= 0 && aIndex < numDimensions());
-    return fFlags[static_cast<std::size_t>(aIndex)];
 }
 
 bool PointerType::isanPxArrayType(Type const* aType) {
@@ -273,10 +385,9 @@ private:
         if (fOptions.fShapeCmp == 0) {
             if (aLeft->numDimensions() != aRight->numDimensions()) return false;
             if (fOptions.fDimsCmp == 0 && aLeft->dimensions() != aRight->dimensions()) return false;
-            if (fOptions.fDimsCmp == 0 && DynamicMatrixType::isa(aLeft) &&
-                DynamicMatrixType::isa(aRight) &&
-                static_cast<DynamicMatrixType const*>(aLeft)->dimensionFlags() !=
-                    static_cast<DynamicMatrixType const*>(aRight)->dimensionFlags())
+            if (fOptions.fDimsCmp == 0 &&
+                (aLeft->dimensionFlags() != aRight->dimensionFlags() ||
+                 aLeft->dimensionSymbolicSizes() != aRight->dimensionSymbolicSizes()))
                 return false;
         }
         return equal(aLeft->base(), aRight->base());
@@ -308,6 +419,8 @@ private:
 bool Type::equals(Type const* aOther, TypeCmpOptions const& aOptions) const {
     return TypeComparison(aOptions).equal(this, aOther);
 }
+
+FixptType* FixptType::cast(Type* aType) { return assertingCast<FixptType>(aType); }
 
 namespace detail {
 

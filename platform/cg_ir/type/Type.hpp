@@ -4,6 +4,8 @@
 // pointers by name. A scalar's name is a label and no part of its identity.
 
 #include "cg_ir/base/CG_Obj.hpp"
+#include "cg_ir/util_prim/Size64.hpp"
+#include "fixpt/DataTypeProp.hpp"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +19,10 @@ class DataType;
 namespace CG {
 
 class Ctx;
+class MemPool;
+class PointerType;
 class Scope;
+class SymbolicSize;
 
 /// The type kind: the low six bits of a type's kind byte.
 enum class TypeKind : std::uint8_t {
@@ -120,6 +125,11 @@ public:
     char const* classNameString() const;
     /// The type as the printer writes it: "int32", "double[3]", "struct S*".
     std::string toString() const;
+    /// The type as toString writes it, as a string allocated in aPool.
+    char const* toShortString(MemPool* aPool) const;
+    /// Gives the type the label aName, unless its scope declares another type of that name: then
+    /// the type keeps the name it has. Answers whether the name was taken.
+    bool setNameOrRevert(char const* aName);
 
     static bool isa(Type const* aType) { return aType != nullptr; }
 
@@ -134,6 +144,8 @@ private:
     Scope* fScope = nullptr;
     char const* fName;
     Type* fUnqualified;
+    /// The pointer to this type, once made: every variable's address asks for it.
+    PointerType* fPointerTo = nullptr;
     std::uint8_t fKindByte;
     BuiltinId fBuiltinId;
 };
@@ -143,6 +155,13 @@ class QuasiNumericType : public Type {
 public:
     int numBits() const { return fNumBits; }
     bool isSigned() const { return fIsSigned; }
+    /// Whether the least value of the type is exactly a double; an inferred type has no range.
+    bool minIsDouble() const;
+    /// The least value, as the nearest double.
+    double minToDouble() const;
+    /// Whether the greatest value of the type is exactly a double.
+    bool maxIsDouble() const;
+    double maxToDouble() const;
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 14U <= 9U; }
 
 protected:
@@ -188,7 +207,13 @@ public:
     FixptType(Ctx* aCtx, char const* aName, bool aSigned, int aWordLength, int aExponent,
               double aSlopeAdjustmentFactor = 1.0, double aBias = 0.0)
         : QuasiNumericType(aCtx, TypeKind::Fixpt, BuiltinId::None, aName, aWordLength, aSigned),
-          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias) {}
+          fStdName(stdNameIn(aCtx, aSigned, aWordLength, aExponent, aSlopeAdjustmentFactor, aBias)),
+          fExponent(aExponent), fSlopeAdjustmentFactor(aSlopeAdjustmentFactor), fBias(aBias),
+          fFxpType{.isSigned = aSigned ? 1 : 0,
+                   .wordLength = aWordLength,
+                   .fixedExponent = aExponent,
+                   .slopeAdjustmentFactor = aSlopeAdjustmentFactor,
+                   .bias = aBias} {}
     int wordLength() const { return numBits(); }
     int exponent() const { return fExponent; }
     int fractionLength() const { return -fExponent; }
@@ -204,18 +229,30 @@ public:
     /// The integer type of the stored integer: same signedness and word length.
     IntegerType* base() const;
     /// The standard name: "sfix16_En4", "ufix8", "sfix32_E2", with "_S" and "_B" parts for a
-    /// factor other than 1 and a bias other than 0; a string of the context.
-    char const* createStdName() const;
+    /// factor other than 1 and a bias other than 0; a string of the context, made once with
+    /// the type.
+    char const* createStdName() const { return fStdName; }
     /// The fixed-point core's form of the type.
     FXP::DataType toDataType() const;
+    /// The data-type properties that the fixed-point core's rules take.
+    fxpDataTypeProp const* fxpTypePtr() const { return &fFxpType; }
+    fxpDataTypeProp const& fxpType() const { return fFxpType; }
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Fixpt;
     }
+    /// The checked cast: reports a type that is no fixed-point type.
+    static FixptType* cast(Type* aType);
 
 private:
+    static char const* stdNameIn(Ctx* aCtx, bool aSigned, int aWordLength, int aExponent,
+                                 double aSlope, double aBias);
+
+private:
+    char const* fStdName;
     int fExponent;
     double fSlopeAdjustmentFactor;
     double fBias;
+    fxpDataTypeProp fFxpType;
 };
 
 class ComplexType : public Type {
@@ -232,7 +269,9 @@ private:
     Type* fBase;
 };
 
-/// A matrix of any element type, function types included.
+/// A matrix of any element type, function types included. Each dimension has a size (the upper
+/// bound for a dynamic matrix), which may be unknown, and a flag; a symbolic dimension is known by
+/// a symbolic size, its upper bound, and its numeric size is unknown.
 class MatrixType : public Type {
 public:
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
@@ -242,28 +281,47 @@ public:
     /// The size of dimension i (the upper bound for a dynamic matrix), or kUnknownSize.
     std::uint64_t dimension(int aIndex) const;
     std::vector<std::uint64_t> const& dimensions() const { return fDims; }
+    /// The size of dimension i as a size, unknown for a symbolic dimension.
+    Size64 dimensionSize(int aIndex) const { return Size64(dimension(aIndex)); }
+    /// The flag of dimension i; for a dynamic matrix a set flag makes the dimension start empty.
+    bool dimensionFlag(int aIndex) const;
+    std::vector<bool> const& dimensionFlags() const { return fFlags; }
+    /// Whether any dimension is symbolic.
+    bool hasSymbolicDimensions() const;
+    /// The symbolic size of dimension i; null for a numeric dimension.
+    SymbolicSize* dimensionSymbolicSize(int aIndex) const;
+    std::vector<SymbolicSize*> const& dimensionSymbolicSizes() const { return fSymbols; }
+    /// The upper bound of dimension i as a size of the context: the symbolic size of a symbolic
+    /// dimension, the numeric size (kind 0) of any other.
+    SymbolicSize* dimensionUpperBoundSymbolicSize(int aIndex) const;
     /// The number of elements, or kUnknownSize when a dimension is unknown.
     std::uint64_t numElements() const;
     bool isColumnMajor() const { return fColumnMajor; }
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 8U <= 1U; }
 
 protected:
+    /// Missing flags are false and missing symbolic sizes null.
     MatrixType(Ctx* aCtx, TypeKind aKind, char const* aName, Type* aBase,
-               std::vector<std::uint64_t> aDims, bool aColumnMajor)
-        : Type(aCtx, static_cast<std::uint8_t>(aKind), BuiltinId::None, aName), fBase(aBase),
-          fDims(std::move(aDims)), fColumnMajor(aColumnMajor) {}
+               std::vector<std::uint64_t> aDims, bool aColumnMajor, std::vector<bool> aFlags,
+               std::vector<SymbolicSize*> aSymbols);
 
 private:
     Type* fBase;
     std::vector<std::uint64_t> fDims;
+    std::vector<bool> fFlags;
+    std::vector<SymbolicSize*> fSymbols;
     bool fColumnMajor;
 };
 
 class StaticMatrixType : public MatrixType {
 public:
     StaticMatrixType(Ctx* aCtx, char const* aName, Type* aBase, std::vector<std::uint64_t> aDims,
-                     bool aColumnMajor)
-        : MatrixType(aCtx, TypeKind::StaticMatrix, aName, aBase, std::move(aDims), aColumnMajor) {}
+                     bool aColumnMajor, std::vector<bool> aFlags = {},
+                     std::vector<SymbolicSize*> aSymbols = {})
+        : MatrixType(aCtx, TypeKind::StaticMatrix, aName, aBase, std::move(aDims), aColumnMajor,
+                     std::move(aFlags), std::move(aSymbols)) {}
+    /// Whether the matrix has no element: some dimension has the known size 0.
+    bool isEmpty() const;
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::StaticMatrix;
     }
@@ -273,19 +331,14 @@ public:
 class DynamicMatrixType : public MatrixType {
 public:
     DynamicMatrixType(Ctx* aCtx, char const* aName, Type* aBase, std::vector<std::uint64_t> aBounds,
-                      std::vector<bool> aFlags, bool aColumnMajor)
-        : MatrixType(aCtx, TypeKind::DynamicMatrix, aName, aBase, std::move(aBounds), aColumnMajor),
-          fFlags(std::move(aFlags)) {}
+                      std::vector<bool> aFlags, bool aColumnMajor,
+                      std::vector<SymbolicSize*> aSymbols = {})
+        : MatrixType(aCtx, TypeKind::DynamicMatrix, aName, aBase, std::move(aBounds), aColumnMajor,
+                     std::move(aFlags), std::move(aSymbols)) {}
     std::uint64_t upperBound(int aIndex) const { return dimension(aIndex); }
-    /// The per-dimension flag; a set flag makes the dimension start empty.
-    bool dimensionFlag(int aIndex) const;
-    std::vector<bool> const& dimensionFlags() const { return fFlags; }
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::DynamicMatrix;
     }
-
-private:
-    std::vector<bool> fFlags;
 };
 
 struct Enumerator {
@@ -341,7 +394,13 @@ public:
           fInputs(std::move(aInputs)), fOutputs(std::move(aOutputs)) {}
     std::vector<Type*> const& inputs() const { return fInputs; }
     std::vector<Type*> const& outputs() const { return fOutputs; }
+    std::uint32_t numInputs() const { return static_cast<std::uint32_t>(fInputs.size()); }
+    std::uint32_t numOutputs() const { return static_cast<std::uint32_t>(fOutputs.size()); }
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 24U <= 1U; }
+    /// A function type that takes more inputs than it declares (kind 25).
+    static bool IsVariadicT(Type const* aType) {
+        return aType != nullptr && aType->typeKind() == TypeKind::VarargFcn;
+    }
 
 private:
     std::vector<Type*> fInputs;

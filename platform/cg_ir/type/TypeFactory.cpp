@@ -3,6 +3,7 @@
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/TypeTable.hpp"
+#include "fixpt/DataType.hpp"
 
 #include <string>
 
@@ -96,11 +97,19 @@ FixptType* TypeTable::fixpt(bool aSigned, int aWordLength, int aExponent, double
                             double aBias) {
     CG_ASSERT(aWordLength > 0);
     CG_ASSERT(aSlope > 0.0);
+    // The fixed-point forms of integers are what typing asks for most: found without a search.
+    bool integer = aExponent == 0 && aSlope == 1.0 && aBias == 0.0 &&
+                   aWordLength < static_cast<int>(kIntegerFixpts);
+    if (integer) {
+        FixptType* known = fIntegerFixpts[aSigned ? 1 : 0][static_cast<std::size_t>(aWordLength)];
+        if (known != nullptr) return known;
+    }
     FixptType*& slot = fFixpts[{aSigned, aWordLength, aExponent, aSlope, aBias}];
     if (slot == nullptr)
         slot = make<FixptType>(
             fCtx, fCtx->cgString(fixptStdName(aSigned, aWordLength, aExponent, aSlope, aBias)),
             aSigned, aWordLength, aExponent, aSlope, aBias);
+    if (integer) fIntegerFixpts[aSigned ? 1 : 0][static_cast<std::size_t>(aWordLength)] = slot;
     return slot;
 }
 
@@ -112,27 +121,36 @@ ComplexType* TypeTable::complex(Type* aBase) {
 }
 
 StaticMatrixType* TypeTable::staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
-                                          bool aColumnMajor) {
-    CG_ASSERT(aBase != nullptr);
-    StaticMatrixType*& slot = fStaticMatrices[{aBase, aDims, aColumnMajor}];
+                                          bool aColumnMajor, std::vector<bool> aFlags,
+                                          std::vector<SymbolicSize*> aSymbols) {
+    CG_ASSERT(aBase != nullptr && aFlags.size() <= aDims.size() && aSymbols.size() <= aDims.size());
+    // The key holds every flag and symbol, so that a type given them explicitly as false and null
+    // is the one made without them.
+    aFlags.resize(aDims.size(), false);
+    aSymbols.resize(aDims.size(), nullptr);
+    StaticMatrixType*& slot = fStaticMatrices[{aBase, aDims, aFlags, aSymbols, aColumnMajor}];
     if (slot == nullptr)
-        slot = make<StaticMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aDims, aColumnMajor);
+        slot = make<StaticMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aDims, aColumnMajor,
+                                      aFlags, aSymbols);
     return slot;
 }
 
 DynamicMatrixType* TypeTable::dynamicMatrix(Type* aBase, std::vector<std::uint64_t> const& aBounds,
-                                            std::vector<bool> const& aFlags, bool aColumnMajor) {
-    CG_ASSERT(aBase != nullptr && aBounds.size() == aFlags.size());
-    DynamicMatrixType*& slot = fDynamicMatrices[{aBase, aBounds, aFlags, aColumnMajor}];
+                                            std::vector<bool> aFlags, bool aColumnMajor,
+                                            std::vector<SymbolicSize*> aSymbols) {
+    CG_ASSERT(aBase != nullptr && aBounds.size() == aFlags.size() &&
+              aSymbols.size() <= aBounds.size());
+    aSymbols.resize(aBounds.size(), nullptr);
+    DynamicMatrixType*& slot = fDynamicMatrices[{aBase, aBounds, aFlags, aSymbols, aColumnMajor}];
     if (slot == nullptr)
         slot = make<DynamicMatrixType>(fCtx, fCtx->cgString("matrix"), aBase, aBounds, aFlags,
-                                       aColumnMajor);
+                                       aColumnMajor, aSymbols);
     return slot;
 }
 
 PointerType* TypeTable::pointer(Type* aPointee) {
     CG_ASSERT(aPointee != nullptr);
-    PointerType*& slot = fPointers[aPointee];
+    PointerType*& slot = aPointee->fPointerTo;
     if (slot == nullptr) slot = make<PointerType>(fCtx, fCtx->cgString("pointer"), aPointee);
     return slot;
 }
@@ -188,13 +206,15 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::StaticMatrix: {
         auto* matrix = static_cast<StaticMatrixType*>(base);
         copy = make<StaticMatrixType>(fCtx, base->name(), matrix->base(), matrix->dimensions(),
-                                      matrix->isColumnMajor());
+                                      matrix->isColumnMajor(), matrix->dimensionFlags(),
+                                      matrix->dimensionSymbolicSizes());
         break;
     }
     case TypeKind::DynamicMatrix: {
         auto* matrix = static_cast<DynamicMatrixType*>(base);
         copy = make<DynamicMatrixType>(fCtx, base->name(), matrix->base(), matrix->dimensions(),
-                                       matrix->dimensionFlags(), matrix->isColumnMajor());
+                                       matrix->dimensionFlags(), matrix->isColumnMajor(),
+                                       matrix->dimensionSymbolicSizes());
         break;
     }
     case TypeKind::Pointer:
@@ -277,6 +297,12 @@ FixptType* TypeFactory::fixptType(bool aSigned, int aWordLength, int aExponent) 
 FixptType* TypeFactory::fixptType(bool aSigned, int aWordLength, double aSlopeAdjustmentFactor,
                                   int aExponent, double aBias, bool, char const*) const {
     return table().fixpt(aSigned, aWordLength, aExponent, aSlopeAdjustmentFactor, aBias);
+}
+
+FixptType* TypeFactory::fixptType(FXP::DataType const* aType, char* aName) const {
+    CG_ASSERT(aType != nullptr && aType->isFixed());
+    return fixptType(aType->isSigned(), aType->wordLength(), aType->slopeAdjustmentFactor(),
+                     aType->exponent(), aType->bias(), false, aName);
 }
 
 FixptType* TypeFactory::fixptFormOf(IntegerType const* aInteger) const {

@@ -59,6 +59,8 @@ public:
     /// name, a label, are not part of the identity; the type keeps its standard name.
     FixptType* fixptType(bool aSigned, int aWordLength, double aSlopeAdjustmentFactor,
                          int aExponent, double aBias, bool aFlag, char const* aName) const;
+    /// The fixed-point type of the core's fixed-point data type; the name is a label.
+    FixptType* fixptType(FXP::DataType const* aType, char* aName) const;
     /// The fixed-point form of an integer type: same sign and width, exponent 0.
     FixptType* fixptFormOf(IntegerType const* aInteger) const;
 

@@ -3,6 +3,7 @@
 
 #include "cg_ir/type/Type.hpp"
 
+#include <array>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@ namespace CG {
 
 class Ctx;
 class Scope;
+class SymbolicSize;
 
 class TypeTable {
 public:
@@ -22,10 +24,13 @@ public:
     IntegerType* integer(int aBits, bool aSigned);
     FixptType* fixpt(bool aSigned, int aWordLength, int aExponent, double aSlope, double aBias);
     ComplexType* complex(Type* aBase);
+    /// Missing flags are false and missing symbolic sizes null.
     StaticMatrixType* staticMatrix(Type* aBase, std::vector<std::uint64_t> const& aDims,
-                                   bool aColumnMajor);
+                                   bool aColumnMajor, std::vector<bool> aFlags = {},
+                                   std::vector<SymbolicSize*> aSymbols = {});
     DynamicMatrixType* dynamicMatrix(Type* aBase, std::vector<std::uint64_t> const& aBounds,
-                                     std::vector<bool> const& aFlags, bool aColumnMajor);
+                                     std::vector<bool> aFlags, bool aColumnMajor,
+                                     std::vector<SymbolicSize*> aSymbols = {});
     PointerType* pointer(Type* aPointee);
     PointerType* opaquePointer(char const* aName);
     FcnType* fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs);
@@ -44,13 +49,14 @@ private:
     IntegerType* fStandardInts[2][4] = {};
     std::map<std::pair<int, bool>, IntegerType*> fInts;
     std::map<std::tuple<bool, int, int, double, double>, FixptType*> fFixpts;
+    /// The fixed-point forms of integers of up to 64 bits, by signedness and width.
+    static constexpr std::size_t kIntegerFixpts = 65;
+    std::array<std::array<FixptType*, kIntegerFixpts>, 2> fIntegerFixpts{};
     std::unordered_map<Type*, ComplexType*> fComplex;
-    std::map<std::tuple<Type*, std::vector<std::uint64_t>, bool>, StaticMatrixType*>
-        fStaticMatrices;
-    std::map<std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>, bool>,
-             DynamicMatrixType*>
-        fDynamicMatrices;
-    std::unordered_map<Type*, PointerType*> fPointers;
+    using MatrixKey = std::tuple<Type*, std::vector<std::uint64_t>, std::vector<bool>,
+                                 std::vector<SymbolicSize*>, bool>;
+    std::map<MatrixKey, StaticMatrixType*> fStaticMatrices;
+    std::map<MatrixKey, DynamicMatrixType*> fDynamicMatrices;
     std::map<std::string, PointerType*, std::less<>> fOpaquePointers;
     std::map<std::pair<std::vector<Type*>, std::vector<Type*>>, FcnType*> fFcns;
     std::map<std::pair<Type*, std::uint8_t>, Type*> fQualified;

@@ -1,6 +1,10 @@
 #include "cg_ir/type/TypeTools.hpp"
 
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/Type.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
+#include "cg_ir/type/TypeTable.hpp"
 #include "foundation/Assert.hpp"
 
 namespace CG::TypeTools {
@@ -18,6 +22,12 @@ Type* stripPointerRecursively(Type* aType) {
         aType = pointee;
     }
     return aType;
+}
+
+Type* stripPointer(Type* aType) {
+    if (!PointerType::isa(aType)) return aType;
+    Type* pointee = static_cast<PointerType*>(aType->unqualified())->pointee();
+    return pointee != nullptr ? pointee : aType;
 }
 
 Type* stripMatrix(Type* aType) { return baseType(aType); }
@@ -41,6 +51,65 @@ bool cg_type_is_complex_any(Type const* aType) { return ComplexType::isa(aType);
 
 Type* cg_type_complex_base_any(Type* aType) {
     return assertingCast<ComplexType>(aType->unqualified())->base();
+}
+
+bool cg_type_is_scalar(Type const* aType) {
+    return QuasiNumericType::isa(aType) || ComplexType::isa(aType) || EnumType::isa(aType) ||
+           AggregateType::isa(aType);
+}
+
+int cg_type_numeric_nbits(Type const* aType) {
+    if (QuasiNumericType::isa(aType)) return static_cast<QuasiNumericType const*>(aType)->numBits();
+    if (EnumType::isa(aType))
+        return cg_type_numeric_nbits(
+            static_cast<EnumType const*>(aType->unqualified())->getBaseType());
+    return 0;
+}
+
+MatrixTypeCreation cg_type_matrix_create_start(Type* aBase, bool aDynamic) {
+    CG_ASSERT(aBase != nullptr);
+    MatrixTypeCreation creation;
+    creation.fBase = aBase;
+    creation.fDynamic = aDynamic;
+    return creation;
+}
+
+void cg_type_matrix_create_set_col_maj(MatrixTypeCreation& aCreation, bool aColumnMajor) {
+    aCreation.fColumnMajor = aColumnMajor;
+}
+
+void cg_type_matrix_create_add_dimension(MatrixTypeCreation& aCreation, bool aFlag, Size64 aSize) {
+    aCreation.fSizes.push_back(aSize.isKnown() ? aSize.toUint64() : Size64::UnknownSizeValue);
+    aCreation.fFlags.push_back(aFlag);
+    aCreation.fSymbols.push_back(nullptr);
+}
+
+void cg_type_matrix_create_add_symbolic_dimension(MatrixTypeCreation& aCreation, bool aFlag,
+                                                  SymbolicSize* aUpperBound) {
+    CG_ASSERT(aUpperBound != nullptr);
+    if (!aUpperBound->isSymbolic()) {
+        cg_type_matrix_create_add_dimension(aCreation, aFlag,
+                                            static_cast<NumericSize*>(aUpperBound)->value());
+        return;
+    }
+    aCreation.fSizes.push_back(Size64::UnknownSizeValue);
+    aCreation.fFlags.push_back(aFlag);
+    aCreation.fSymbols.push_back(aUpperBound);
+}
+
+MatrixType* cg_type_matrix_create_end(MatrixTypeCreation const& aCreation, char const* aName,
+                                      Scope* aScope) {
+    CG_ASSERT(aScope == nullptr);
+    TypeTable& table = aCreation.fBase->ctx()->typeTable();
+    MatrixType* matrix = nullptr;
+    if (aCreation.fDynamic)
+        matrix = table.dynamicMatrix(aCreation.fBase, aCreation.fSizes, aCreation.fFlags,
+                                     aCreation.fColumnMajor, aCreation.fSymbols);
+    else
+        matrix = table.staticMatrix(aCreation.fBase, aCreation.fSizes, aCreation.fColumnMajor,
+                                    aCreation.fFlags, aCreation.fSymbols);
+    if (aName != nullptr) matrix->setNameOrRevert(aName);
+    return matrix;
 }
 
 } // namespace CG

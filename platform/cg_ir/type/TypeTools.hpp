@@ -1,8 +1,17 @@
 #pragma once
-// Questions about types that look through matrices and pointers.
+// Questions about types that look through matrices and pointers, and the step-by-step building of
+// matrix types.
+
+#include "cg_ir/util_prim/Size64.hpp"
+
+#include <cstdint>
+#include <vector>
 
 namespace CG {
 
+class MatrixType;
+class Scope;
+class SymbolicSize;
 class Type;
 
 namespace TypeTools {
@@ -13,6 +22,9 @@ Type* baseType(Type* aType);
 /// The type that a chain of pointers leads to: every pointer level followed, ending at an opaque
 /// pointer, which leads nowhere. Any other type is answered as it is; null stays null.
 Type* stripPointerRecursively(Type* aType);
+/// The pointee of a pointer, one level down; an opaque pointer, which leads nowhere, and any other
+/// type are answered as they are. Null stays null.
+Type* stripPointer(Type* aType);
 
 /// A matrix's element type; any other type as it is. Null stays null.
 Type* stripMatrix(Type* aType);
@@ -29,5 +41,35 @@ Type* cg_type_plain_type(Type* aType);
 bool cg_type_is_complex_any(Type const* aType);
 /// The base of a complex type, qualified or not; the type must be complex.
 Type* cg_type_complex_base_any(Type* aType);
+/// A single value: a quasi-numeric, complex, enumeration or aggregate type. Matrices, pointers,
+/// functions and the plain kinds are not scalars.
+bool cg_type_is_scalar(Type const* aType);
+/// The width in bits of a quasi-numeric type, or of an enumeration's base type; 0 for any other.
+int cg_type_numeric_nbits(Type const* aType);
+
+/// A matrix type being built, dimension by dimension, from cg_type_matrix_create_start to
+/// cg_type_matrix_create_end.
+struct MatrixTypeCreation {
+    Type* fBase = nullptr;
+    bool fDynamic = false;
+    bool fColumnMajor = true;
+    std::vector<std::uint64_t> fSizes;
+    std::vector<bool> fFlags;
+    std::vector<SymbolicSize*> fSymbols;
+};
+
+/// Starts a matrix of aBase, dynamic or static, column-major until said otherwise.
+MatrixTypeCreation cg_type_matrix_create_start(Type* aBase, bool aDynamic);
+void cg_type_matrix_create_set_col_maj(MatrixTypeCreation& aCreation, bool aColumnMajor);
+/// Appends a dimension of a size, which may be unknown.
+void cg_type_matrix_create_add_dimension(MatrixTypeCreation& aCreation, bool aFlag, Size64 aSize);
+/// Appends a dimension bounded by a size of the context: a symbolic dimension for a symbolic
+/// size, a numeric one of that value for a numeric size.
+void cg_type_matrix_create_add_symbolic_dimension(MatrixTypeCreation& aCreation, bool aFlag,
+                                                  SymbolicSize* aUpperBound);
+/// The interned matrix type, in the context of the base. Matrix types are not declared, so the
+/// scope must be null; a name, when given, becomes the type's label.
+MatrixType* cg_type_matrix_create_end(MatrixTypeCreation const& aCreation, char const* aName,
+                                      Scope* aScope);
 
 } // namespace CG

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace CG {
@@ -41,6 +42,19 @@ public:
     constexpr std::uint64_t toUint64() const {
         CG_ASSERT(isKnown());
         return fSize;
+    }
+
+    /// Whether the size is known and its value fits the integer type T.
+    template <class T>
+    constexpr bool fitsType() const {
+        return isKnown() && fSize <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    }
+
+    /// The size as a T; it must fit.
+    template <class T>
+    constexpr T toType() const {
+        CG_ASSERT(fitsType<T>());
+        return static_cast<T>(fSize);
     }
 
     /// Sizes holding the same value are equal, so unknown equals only unknown; it orders after

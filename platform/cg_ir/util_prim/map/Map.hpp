@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace CG {
@@ -408,5 +409,9 @@ public:
         return true;
     }
 };
+
+/// Keys with any number of values each, in no particular order.
+template <class K, class V, class Hash = std::hash<K>, class Equal = std::equal_to<K>>
+using MultiMap = std::unordered_multimap<K, V, Hash, Equal>;
 
 } // namespace CG

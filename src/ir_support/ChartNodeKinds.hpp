@@ -1,0 +1,14 @@
+#pragma once
+// The chart coder's own node kinds, 4000 and above, under the names by which the transforms test
+// them.
+
+#include <cstdint>
+
+namespace QV::xform {
+
+enum CdrNodeKind : std::uint32_t {
+    /// The coverage of an assignment; its operand 1 is a condition.
+    CDR_DEBUG_ASSIGNMENT_COVERAGE = 4118,
+};
+
+} // namespace QV::xform
