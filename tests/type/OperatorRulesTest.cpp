@@ -250,8 +250,24 @@ TEST(OperatorRules, ConditionalsUnifyTheirBranches) {
 }
 
 TEST(OperatorRules, ConditionalBranchesOfDifferentShapesAreRejected) {
-    CheckerRig rig;
-    EXPECT_THROW(rig.typeExpr("boolean c; double[3] m; double[4] n;", "c ? m : n"), ITypeException);
+    // Whatever else would end the rule, the shapes are compared first.
+    char const* decls = "boolean c; unknown u; double[3] m; double[4] n; double[1][3] r; "
+                        "struct S { int32 x; }; struct S[3] sm;";
+    for (char const* expr : {"c ? m : n", "u ? m : n", "c ? sm : n", "u ? n : sm"}) {
+        CheckerRig rig;
+        try {
+            rig.typeExpr(decls, expr);
+            ADD_FAILURE() << expr << ": no type exception";
+        } catch (ITypeException const& failure) {
+            EXPECT_EQ(failure.messageId().identifier(), "IncompatibleMatrixShapes") << expr;
+        }
+    }
+    // A row of three is castably a vector of three.
+    expectRows({
+        {decls, "c ? m : r", "double[3]", {}},
+        {decls, "u ? r : m", "unknown", {}},
+        {decls, "c ? sm : m", "unknown", {}},
+    });
 }
 
 TEST(OperatorRules, ARefusedPromotionGivesThePlainErrorType) {
