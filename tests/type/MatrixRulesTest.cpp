@@ -23,6 +23,7 @@ namespace {
 
 using QvTest::Blame;
 using QvTest::CheckerRig;
+using enum QvTest::Delivery;
 
 /// Declarations that every case may use.
 constexpr char kDecls[] = "struct S { int16 b; const int16 cb; double[2][3] m; int32 k; } s;"
@@ -73,10 +74,10 @@ TEST(MemberRules, FieldTypesAndTheirDiagnostics) {
             {"(d).#0", "error", {{"IllegalStructureMemberAccessFromNonStructureType", "(d).#0"}}},
             {"@MemberRefExpr(s)",
              "error",
-             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1"}}},
+             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1", Logged}}},
             {"@MemberRefExpr(d)",
              "error",
-             {{"IllegalStructureMemberAccessNonExistentMember", "&d.#-1"}}},
+             {{"IllegalStructureMemberAccessNonExistentMember", "&d.#-1", Logged}}},
             {"@MemberRefExpr(cc)",
              "error",
              {{"UnsupportedMemberAccessWithImportCustomCode", "&cc.#-1"}}},
@@ -93,18 +94,18 @@ TEST(MemberRules, DetailedReportsOfMissingMembers) {
             // A missing member of a structure is only reported, yet the access is ill-typed.
             {"@MemberRefExpr(s)",
              "error",
-             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1"}}},
+             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1", Reported}}},
             {"@MemberRefExpr(d)",
              "error",
-             {{"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1"},
-              {"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1"}}},
+             {{"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1", Reported},
+              {"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1", Logged}}},
             {"@MemberRefExpr(m)",
              "error",
-             {{"IllegalMemberDimensionMismatch", "&m"},
-              {"IllegalStructureMemberAccessFromNonStructureType", "&m.#-1"}}},
+             {{"IllegalMemberDimensionMismatch", "&m", Reported},
+              {"IllegalStructureMemberAccessFromNonStructureType", "&m.#-1", Logged}}},
             {"@MemberRefExpr(cc)",
              "error",
-             {{"UnsupportedMemberAccessWithImportCustomCode", "&cc.#-1"}}},
+             {{"UnsupportedMemberAccessWithImportCustomCode", "&cc.#-1", Logged}}},
         },
         true);
 }

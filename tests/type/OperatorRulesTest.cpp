@@ -17,6 +17,7 @@ namespace {
 
 using QvTest::Blame;
 using QvTest::CheckerRig;
+using enum QvTest::Delivery;
 
 // Standard integers.
 
@@ -153,9 +154,14 @@ TEST(OperatorRules, ArithmeticOnANonArithmeticOperandBlamesTheLeftOneFirst) {
 }
 
 TEST(OperatorRules, IntegerOnlyOperatorsReplaceNonIntegersAndReportWhatTheyCannotTake) {
-    char const* decls = "double d; int16 h; complex<int16> z; int32* p; struct S { int32 x; } s;";
+    char const* decls = "double d; int16 h; complex<int16> z, w; int32* p; struct S { int32 x; } s;";
     expectRows({
         {decls, "d & h", "int32", {}},
+        // Reports do not end the rule: both operands are blamed, and the expression is typed.
+        {decls,
+         "z & w",
+         "complex<int32>",
+         {{"InvalidComplexArgument", "z", Reported}, {"InvalidComplexArgument", "w", Reported}}},
         {decls, "z | h", "complex<int32>", {{"InvalidComplexArgument", "z"}}},
         {decls, "s ^ h", "int32", {{"InvalidNonArithmeticArgument", "s"}}},
         {decls, "p % h", "int32", {{"PointerArithmeticWithThisOperationIsNotSupported", "p % h"}}},
