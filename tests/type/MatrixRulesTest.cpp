@@ -159,6 +159,19 @@ TEST(MatrixRules, SubscriptCountIsAnInvariantOfPlainMatrices) {
     EXPECT_TRUE(rig.blames().empty());
 }
 
+TEST(MatrixRules, AValueSubscriptOfADereferenceReadsAVariable) {
+    // The dereference of a member's address is no read of a variable: the cast below it fails.
+    CheckerRig rig;
+    try {
+        rig.typeExpr(kDecls, "(@DerefExpr(&s.m))[1, 2]");
+        ADD_FAILURE() << "typed without stopping";
+    } catch (foundation::AssertionFailure const& failure) {
+        EXPECT_NE(failure.message().find("In asserting_cast: Assertion failed: T::isa((Node*)aNode)"),
+                  std::string::npos)
+            << failure.message();
+    }
+}
+
 TEST(MatrixRules, DimensionsQueriesGiveVectorsOfSizes) {
     expectRows(
         {
