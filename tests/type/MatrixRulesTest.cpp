@@ -166,8 +166,8 @@ TEST(MatrixRules, AValueSubscriptOfADereferenceReadsAVariable) {
         rig.typeExpr(kDecls, "(@DerefExpr(&s.m))[1, 2]");
         ADD_FAILURE() << "typed without stopping";
     } catch (foundation::AssertionFailure const& failure) {
-        EXPECT_NE(failure.message().find("In asserting_cast: Assertion failed: T::isa((Node*)aNode)"),
-                  std::string::npos)
+        std::string const wanted = "In asserting_cast: Assertion failed: T::isa((Node*)aNode)";
+        EXPECT_NE(failure.message().find(wanted), std::string::npos)
             << failure.message();
     }
 }

@@ -154,7 +154,8 @@ TEST(OperatorRules, ArithmeticOnANonArithmeticOperandBlamesTheLeftOneFirst) {
 }
 
 TEST(OperatorRules, IntegerOnlyOperatorsReplaceNonIntegersAndReportWhatTheyCannotTake) {
-    char const* decls = "double d; int16 h; complex<int16> z, w; int32* p; struct S { int32 x; } s;";
+    char const* decls =
+        "double d; int16 h; complex<int16> z, w; int32* p; struct S { int32 x; } s;";
     expectRows({
         {decls, "d & h", "int32", {}},
         // Reports do not end the rule: both operands are blamed, and the expression is typed.
