@@ -207,6 +207,41 @@ TEST(OperatorRules, ComparisonsGiveABooleanOfTheCombinedShape) {
     });
 }
 
+TEST(OperatorRules, AnOperandThatIsAlreadyIllTypedDrawsNoSecondDiagnostic) {
+    // s + a is refused first; what each rule then makes of its error type is its own.
+    char const* decls = "boolean c; int8 a; struct S { int32 x; } s;";
+    Blame const inner{"ArithmeticOperatorAppliedToNonArithmeticType", "s", Logged};
+    expectRows({
+        {decls, "(s + a) & a", "error", {inner}},
+        {decls, "a % (s + a)", "error", {inner}},
+        {decls, "(s + a) << a", "error", {inner}},
+        {decls, "a >>a (s + a)", "error", {inner}},
+        {decls, "(s + a) < a", "error", {inner}},
+        {decls, "a == (s + a)", "error", {inner}},
+        {decls, "(s + a) ? a : a", "error", {inner}},
+        {decls, "c ? (s + a) : a", "unknown", {inner}},
+        {decls, "c ? a : (s + a)", "unknown", {inner}},
+        {decls, "~(s + a)", "int32", {inner}},
+        // Only arithmetic takes the error type for a type that is not arithmetic.
+        {decls,
+         "(s + a) + a",
+         "error",
+         {inner, {"ArithmeticOperatorAppliedToNonArithmeticType", "s + a", Logged}}},
+    });
+}
+
+TEST(OperatorRules, DivisionAndOrderingReportWhatTheyCannotTakeAndGoOn) {
+    char const* decls = "complex<double> z; double d; string t; int8 b;";
+    expectRows({
+        {decls, "z / d", "complex<double>", {{"InvalidComplexArgument", "z", Reported}}},
+        {decls, "d * z", "complex<double>", {}},
+        {decls, "t < b", "boolean", {{"InvalidDKStringArgument", "t", Reported}}},
+        {decls, "b >= t", "boolean", {{"InvalidDKStringArgument", "t", Reported}}},
+        {decls, "t == b", "boolean", {}},
+        {decls, "b != t", "boolean", {}},
+    });
+}
+
 TEST(OperatorRules, ComparisonsOfFixedPointTypesNeedEqualBiases) {
     CheckerRig rig;
     rig.typeExpr("int16 a, b;", "a == b");
