@@ -32,8 +32,7 @@ struct Blame {
     Delivery fHow = Delivery::Either;
     bool operator==(Blame const& aOther) const {
         return fIdentifier == aOther.fIdentifier && fNode == aOther.fNode &&
-               (fHow == aOther.fHow || fHow == Delivery::Either ||
-                aOther.fHow == Delivery::Either);
+               (fHow == aOther.fHow || fHow == Delivery::Either || aOther.fHow == Delivery::Either);
     }
 };
 std::ostream& operator<<(std::ostream& aOut, Blame const& aBlame);

@@ -23,10 +23,10 @@
 
 namespace {
 
-using QvTest::Blame;
-using QvTest::CheckerRig;
 using QV::xform::DaskernFcnInportTypeMismatchMemento;
 using QV::xform::InportTypeMismatchRecord;
+using QvTest::Blame;
+using QvTest::CheckerRig;
 using enum QvTest::Delivery;
 
 TEST(DomainTypeChecker, ChartKindsAndLeaves) {

@@ -167,8 +167,7 @@ TEST(MatrixRules, AValueSubscriptOfADereferenceReadsAVariable) {
         ADD_FAILURE() << "typed without stopping";
     } catch (foundation::AssertionFailure const& failure) {
         std::string const wanted = "In asserting_cast: Assertion failed: T::isa((Node*)aNode)";
-        EXPECT_NE(failure.message().find(wanted), std::string::npos)
-            << failure.message();
+        EXPECT_NE(failure.message().find(wanted), std::string::npos) << failure.message();
     }
 }
 
