@@ -49,6 +49,8 @@ void wrap(CG::Expr* aOld, CG::UnaryExpr* aNew) {
 } // namespace
 
 bool areEquivalentTypes(CG::Type* aA, CG::Type* aB) {
+    // Types are interned: one object is one type, the common case of an operand that fits.
+    if (aA == aB && aA != nullptr) return true;
     if (aA != nullptr && aA->equals(aB)) return true;
     if (aA == nullptr || aB == nullptr) return false;
     if (isMatrix(aA) != isMatrix(aB)) return false;
@@ -113,9 +115,10 @@ CastInserterVisitor::CastInserterVisitor(cdr::CtxCoder const* aCoder, CG::Ctx* a
 void CastInserterVisitor::visitNode(CG::Node*) {}
 
 CG::Expr* CastInserterVisitor::insertCastAndOrExpandIn(CG::Expr* aExpr, CG::Type* aToType) {
-    CG::TagCreatorSourceLocationPropagator location(aExpr);
     CG::Type* fromType = aExpr->type();
     if (areEquivalentTypes(fromType, aToType)) return aExpr;
+    // Opened once there is something to make: what is made carries the expression's location.
+    CG::TagCreatorSourceLocationPropagator location(aExpr);
     if (isNumericLiteralToConvert(aExpr, aToType)) {
         convertLiteralToSingle(CG::ConstExpr::cast(aExpr));
         return aExpr;
