@@ -132,6 +132,8 @@ CG::Const* ConstantOfflineConverter::createConstToReplace(CG::Const* aConst, boo
 }
 
 void ConstantOfflineConverter::convertConstantExpressionTo(CG::Type* aType) {
+    // The constructor read a value from the expression, or threw.
+    CG_ASSERT(fExpr != nullptr);
     CG::Node* parentNode = fExpr->parent();
     CG_ASSERT(parentNode != nullptr);
     auto inDataIndex = static_cast<std::int64_t>(fExpr->slotInParent());
