@@ -123,16 +123,12 @@ CG::Expr* CastInserterVisitor::insertCastAndOrExpandIn(CG::Expr* aExpr, CG::Type
         convertLiteralToSingle(CG::ConstExpr::cast(aExpr));
         return aExpr;
     }
-    CG::Type* target = nullptr;
-    if (isMatrix(fromType)) {
-        CG::Type* toType = aToType;
-        CG_ASSERT(isaMatrixOrPxArrayType(toType));
-        target = toType;
-    } else if (isPxArrayType(fromType)) {
-        target = aToType;
-    } else {
-        target = type::cdr_type_strip_off_matrix(aToType);
-    }
+    // A matrix or a px-array value is cast to the wanted type itself; a scalar to the element
+    // type, to be expanded afterwards.
+    CG::Type* toType = aToType;
+    if (isMatrix(fromType)) CG_ASSERT(isaMatrixOrPxArrayType(toType));
+    CG::Type* target =
+        isaMatrixOrPxArrayType(fromType) ? toType : type::cdr_type_strip_off_matrix(toType);
     CG::Expr* result = aExpr;
     if (!areEquivalentTypes(fromType, target)) result = insertCastIn(aExpr, target);
     if (isMatrix(aToType) && !isaMatrixOrPxArrayType(fromType)) {
@@ -165,9 +161,9 @@ CG::Expr* CastInserterVisitor::insertCastIn(CG::Expr* aExpr, CG::Type* aToType) 
     cast->setBreakpointOnOverflow(holder != nullptr && holder->breakpointOnOverflow());
     wrap(operand, cast);
 
-    if (type::isStrippedOffTypeAnEnum(cast->type()))
-        cast->setOverflowMode(kSaturate);
-    else if (fSaturateOnIntegerOverflow && fIsAction)
+    // A cast to an enumeration saturates, and so does one in an action of a saturating chart;
+    // otherwise a chart that does not saturate may stop at an overflow.
+    if (type::isStrippedOffTypeAnEnum(cast->type()) || (fSaturateOnIntegerOverflow && fIsAction))
         cast->setOverflowMode(kSaturate);
     else if (!fSaturateOnIntegerOverflow && fBreakpointOnOverflow)
         cast->setBreakpointOnOverflow(true);
