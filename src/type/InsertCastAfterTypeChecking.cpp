@@ -177,14 +177,19 @@ CG::Expr* CastInserterVisitor::insertCastIn(CG::Expr* aExpr, CG::Type* aToType) 
 CG::Expr* CastInserterVisitor::insertIntermediateCastIfNeeded(CG::Expr* aExpr, CG::Type* aToType) {
     CG::Type* fromType = aExpr->type();
     CG::Type* toBase = type::cdr_type_strip_off_complex_and_matrix(aToType);
+    // The rules tell their sources apart, so at most one applies: a px-array value or an
+    // unknown one goes through double shaped as the target, a fraction to the px-array type
+    // through double shaped as itself, a value that is not integral to an enumeration through the
+    // target's integer.
+    bool pxArrayToNumber = isPxArrayType(fromType) && (type::isStrippedOffTypeCIntegral(aToType) ||
+                                                       hasKind(toBase, 23) || hasKind(toBase, 17));
+    bool unknownToFraction =
+        isUnknown(fromType) && type::isStrippedOffTypeANonIntegerFixpoint(aToType);
     CG::Type* intermediate = nullptr;
-    if (isPxArrayType(fromType) &&
-        (type::isStrippedOffTypeCIntegral(aToType) || hasKind(toBase, 23) || hasKind(toBase, 17)))
+    if (pxArrayToNumber || unknownToFraction)
         intermediate = type::expandWithShapeAndComplexity(fTypeFactory.doubleType(), aToType);
     else if (type::isStrippedOffTypeANonIntegerFixpoint(fromType) && isPxArrayType(aToType))
         intermediate = type::expandWithShapeAndComplexity(fTypeFactory.doubleType(), fromType);
-    else if (isUnknown(fromType) && type::isStrippedOffTypeANonIntegerFixpoint(aToType))
-        intermediate = type::expandWithShapeAndComplexity(fTypeFactory.doubleType(), aToType);
     else if (!type::isStrippedOffTypeIntegral(fromType) && type::isStrippedOffTypeAnEnum(aToType))
         intermediate = type::expandWithShapeAndComplexity(fEmbeddedIntType, aToType);
     if (intermediate == nullptr) return aExpr;
