@@ -27,7 +27,7 @@ std::string argumentText(resource_core::BaseMsgID::Argument const& aArgument) {
 } // namespace
 
 void CollectingErrorManager::logError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) {
-    fDiagnostics.push_back({Severity::Error, aMessage, placeOf(aNode), aNode});
+    fDiagnostics.push_back({Severity::Error, aMessage, placeOf(aNode), aNode, true});
 }
 
 void CollectingErrorManager::reportError(CG::Node* aNode,

@@ -29,6 +29,8 @@ struct Diagnostic {
     std::string fPlace;
     /// The node blamed, when there is one.
     CG::Node* fNode = nullptr;
+    /// Logged (`logError`: the reporter gives up on the node) rather than reported.
+    bool fLogged = false;
 };
 
 /// Keeps every diagnostic in order of reporting and prints them one per line.

@@ -49,6 +49,8 @@ void wrap(CG::Expr* aOld, CG::UnaryExpr* aNew) {
 } // namespace
 
 bool areEquivalentTypes(CG::Type* aA, CG::Type* aB) {
+    // Types are interned: one object is one type, the common case of an operand that fits.
+    if (aA == aB && aA != nullptr) return true;
     if (aA != nullptr && aA->equals(aB)) return true;
     if (aA == nullptr || aB == nullptr) return false;
     if (isMatrix(aA) != isMatrix(aB)) return false;
@@ -113,23 +115,20 @@ CastInserterVisitor::CastInserterVisitor(cdr::CtxCoder const* aCoder, CG::Ctx* a
 void CastInserterVisitor::visitNode(CG::Node*) {}
 
 CG::Expr* CastInserterVisitor::insertCastAndOrExpandIn(CG::Expr* aExpr, CG::Type* aToType) {
-    CG::TagCreatorSourceLocationPropagator location(aExpr);
     CG::Type* fromType = aExpr->type();
     if (areEquivalentTypes(fromType, aToType)) return aExpr;
+    // Opened once there is something to make: what is made carries the expression's location.
+    CG::TagCreatorSourceLocationPropagator location(aExpr);
     if (isNumericLiteralToConvert(aExpr, aToType)) {
         convertLiteralToSingle(CG::ConstExpr::cast(aExpr));
         return aExpr;
     }
-    CG::Type* target = nullptr;
-    if (isMatrix(fromType)) {
-        CG::Type* toType = aToType;
-        CG_ASSERT(isaMatrixOrPxArrayType(toType));
-        target = toType;
-    } else if (isPxArrayType(fromType)) {
-        target = aToType;
-    } else {
-        target = type::cdr_type_strip_off_matrix(aToType);
-    }
+    // A matrix or a px-array value is cast to the wanted type itself; a scalar to the element
+    // type, to be expanded afterwards.
+    CG::Type* toType = aToType;
+    if (isMatrix(fromType)) CG_ASSERT(isaMatrixOrPxArrayType(toType));
+    CG::Type* target =
+        isaMatrixOrPxArrayType(fromType) ? toType : type::cdr_type_strip_off_matrix(toType);
     CG::Expr* result = aExpr;
     if (!areEquivalentTypes(fromType, target)) result = insertCastIn(aExpr, target);
     if (isMatrix(aToType) && !isaMatrixOrPxArrayType(fromType)) {
@@ -162,9 +161,9 @@ CG::Expr* CastInserterVisitor::insertCastIn(CG::Expr* aExpr, CG::Type* aToType) 
     cast->setBreakpointOnOverflow(holder != nullptr && holder->breakpointOnOverflow());
     wrap(operand, cast);
 
-    if (type::isStrippedOffTypeAnEnum(cast->type()))
-        cast->setOverflowMode(kSaturate);
-    else if (fSaturateOnIntegerOverflow && fIsAction)
+    // A cast to an enumeration saturates, and so does one in an action of a saturating chart;
+    // otherwise a chart that does not saturate may stop at an overflow.
+    if (type::isStrippedOffTypeAnEnum(cast->type()) || (fSaturateOnIntegerOverflow && fIsAction))
         cast->setOverflowMode(kSaturate);
     else if (!fSaturateOnIntegerOverflow && fBreakpointOnOverflow)
         cast->setBreakpointOnOverflow(true);
@@ -178,14 +177,19 @@ CG::Expr* CastInserterVisitor::insertCastIn(CG::Expr* aExpr, CG::Type* aToType) 
 CG::Expr* CastInserterVisitor::insertIntermediateCastIfNeeded(CG::Expr* aExpr, CG::Type* aToType) {
     CG::Type* fromType = aExpr->type();
     CG::Type* toBase = type::cdr_type_strip_off_complex_and_matrix(aToType);
+    // The rules tell their sources apart, so at most one applies: a px-array value or an
+    // unknown one goes through double shaped as the target, a fraction to the px-array type
+    // through double shaped as itself, a value that is not integral to an enumeration through the
+    // target's integer.
+    bool pxArrayToNumber = isPxArrayType(fromType) && (type::isStrippedOffTypeCIntegral(aToType) ||
+                                                       hasKind(toBase, 23) || hasKind(toBase, 17));
+    bool unknownToFraction =
+        isUnknown(fromType) && type::isStrippedOffTypeANonIntegerFixpoint(aToType);
     CG::Type* intermediate = nullptr;
-    if (isPxArrayType(fromType) &&
-        (type::isStrippedOffTypeCIntegral(aToType) || hasKind(toBase, 23) || hasKind(toBase, 17)))
+    if (pxArrayToNumber || unknownToFraction)
         intermediate = type::expandWithShapeAndComplexity(fTypeFactory.doubleType(), aToType);
     else if (type::isStrippedOffTypeANonIntegerFixpoint(fromType) && isPxArrayType(aToType))
         intermediate = type::expandWithShapeAndComplexity(fTypeFactory.doubleType(), fromType);
-    else if (isUnknown(fromType) && type::isStrippedOffTypeANonIntegerFixpoint(aToType))
-        intermediate = type::expandWithShapeAndComplexity(fTypeFactory.doubleType(), aToType);
     else if (!type::isStrippedOffTypeIntegral(fromType) && type::isStrippedOffTypeAnEnum(aToType))
         intermediate = type::expandWithShapeAndComplexity(fEmbeddedIntType, aToType);
     if (intermediate == nullptr) return aExpr;

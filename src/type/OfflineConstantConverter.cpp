@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace QV::xform {
@@ -75,8 +76,17 @@ std::string ConstantOfflineConverter::findNameForNewConst(CG::Const* aConst, boo
     bool isSingle = aType != nullptr && aType->typeKind() == CG::TypeKind::Single;
     bool isDouble = aType != nullptr && aType->typeKind() == CG::TypeKind::Double;
     if (!isSingle && !isDouble) return "";
+    // The text must read back as the new value. The c that marks a context-sensitive literal
+    // is no part of the number; a hexadecimal text followed by F would be another number, and
+    // a value that single precision cannot hold has no text at all.
+    if (!name.empty() && (name.back() == 'c' || name.back() == 'C')) name.pop_back();
+    bool hexadecimal = name.size() >= 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
+    if (isSingle && (hexadecimal || std::fabs(fNewValue) > std::numeric_limits<float>::max()))
+        return "";
+    if (name.empty()) return "";
     std::string prefix;
-    if (aNegate) prefix = fNewValue < 0.0 ? "- " : "-";
+    // A text of its own sign takes a blank after the minus, which would make a decrement else.
+    if (aNegate) prefix = fNewValue < 0.0 || name[0] == '-' ? "- " : "-";
     return prefix + name + (isSingle ? "F" : "");
 }
 
@@ -122,6 +132,8 @@ CG::Const* ConstantOfflineConverter::createConstToReplace(CG::Const* aConst, boo
 }
 
 void ConstantOfflineConverter::convertConstantExpressionTo(CG::Type* aType) {
+    // The constructor read a value from the expression, or threw.
+    CG_ASSERT(fExpr != nullptr);
     CG::Node* parentNode = fExpr->parent();
     CG_ASSERT(parentNode != nullptr);
     auto inDataIndex = static_cast<std::int64_t>(fExpr->slotInParent());

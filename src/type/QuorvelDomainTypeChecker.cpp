@@ -167,7 +167,8 @@ CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForACoreExpression(CG::Exp
     using CG::Op;
     switch (aExpr->op()) {
     case Op::CHECK_EXPR:
-        return expectedOutputTypeForACheckExpression(CG::CheckExpr::cast(aExpr));
+        return expectedOutputTypeForACheckExpression(
+            CG::Node::asserting_cast<CG::CheckExpr>(aExpr));
     case Op::CONDITIONAL_EXPR:
         return expectedOutputTypeForATernaryLogicalConditionalExpression(
             static_cast<CG::ConditionalExpr*>(aExpr));

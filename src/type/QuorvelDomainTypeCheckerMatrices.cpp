@@ -102,9 +102,8 @@ std::string dimensionText(CG::MatrixType const* aMatrix) {
 /// of a reinterpreting cast below it.
 CG::Var* varReadBy(CG::DerefExpr* aDeref) {
     CG::Expr* read = aDeref->expr();
-    if (type::isReinterpCastE(read)) read = CG::CallExpr::cast(read)->input(0);
-    CG_ASSERT(CG::VarExpr::isa(read));
-    return static_cast<CG::VarExpr*>(read)->var();
+    if (type::isReinterpCastE(read)) read = CG::Node::asserting_cast<CG::CallExpr>(read)->input(0);
+    return CG::Node::asserting_cast<CG::VarExpr>(read)->var();
 }
 
 } // namespace

@@ -162,6 +162,17 @@ CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForATernaryLogicalConditio
     CG::ConditionalExpr* aExpr) {
     CG::Type* trueType = typeOf(aExpr->thenExpr());
     CG::Type* falseType = typeOf(aExpr->elseExpr());
+    // The result takes the shape of whichever branch is a matrix, and is complex when either
+    // branch is. Two matrix branches must agree, as the operands of a binary operator must, and
+    // whatever the condition or the element types are: a mismatch is refused before any of them
+    // can end the rule.
+    type::ShapeAndComplexityInfo trueShape = shapeAndComplexityOf(trueType);
+    type::ShapeAndComplexityInfo falseShape = shapeAndComplexityOf(falseType);
+    if (trueShape.shape != nullptr && falseShape.shape != nullptr &&
+        !type::areShapesCastablyEqual(static_cast<CG::MatrixType*>(trueShape.shape),
+                                      static_cast<CG::MatrixType*>(falseShape.shape), false))
+        throw TypeException<Quorvel::TypeChecking::IncompatibleMatrixShapes>(
+            aExpr, Quorvel::TypeChecking::IncompatibleMatrixShapes());
     CG::Type* trueBranchType = trueType;
     CG::Type* falseBranchType = falseType;
     bool trueWasIntegral = normalized(trueBranchType);
@@ -201,15 +212,6 @@ CG::Type* QuorvelDomainTypeChecker::expectedOutputTypeForATernaryLogicalConditio
         if (trueWasIntegral && falseWasIntegral) result = type::simplifyType(result);
     }
 
-    // The result takes the shape of whichever branch is a matrix, and is complex when either
-    // branch is; two matrix branches must agree, as the operands of a binary operator must.
-    type::ShapeAndComplexityInfo trueShape = shapeAndComplexityOf(trueType);
-    type::ShapeAndComplexityInfo falseShape = shapeAndComplexityOf(falseType);
-    if (trueShape.shape != nullptr && falseShape.shape != nullptr &&
-        !type::areShapesCastablyEqual(static_cast<CG::MatrixType*>(trueShape.shape),
-                                      static_cast<CG::MatrixType*>(falseShape.shape), false))
-        throw TypeException<Quorvel::TypeChecking::IncompatibleMatrixShapes>(
-            aExpr, Quorvel::TypeChecking::IncompatibleMatrixShapes());
     return type::expandWithShapeAndComplexity(
         result, type::ShapeAndComplexityInfo{trueShape.shape != nullptr ? trueShape.shape
                                                                         : falseShape.shape,

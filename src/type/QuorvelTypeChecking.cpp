@@ -87,10 +87,11 @@ bool QuorvelTypeChecking::instrumentNdCustomCodeVars(CG::Fcn* aFcn) const {
     if (cfg == nullptr) return false;
 
     bool changed = false;
+    std::vector<CG::VarExpr*> references;
     for (CG::Stmt* stmt : CG::statements(cfg)) {
         if (!CG::ExprStmt::isa(stmt)) continue;
         // The references are gathered first, so that the calls made below are not walked.
-        std::vector<CG::VarExpr*> references;
+        references.clear();
         for (CG::VarExpr* reference : CG::postOrder<CG::VarExpr>(stmt))
             references.push_back(reference);
         for (CG::VarExpr* reference : references) {

@@ -349,11 +349,12 @@ bool cdr_type_is_empty(CG::Type* aType) {
 bool areStructTypesRowMajorCompatible(CG::Type* aA, CG::Type* aB) {
     if (!CG::StructType::isa(aA) || !CG::StructType::isa(aB)) return false;
     CG::Ctx* ctx = aB->ctx();
-    CG::transform::MajorityLoweringTools tools(ctx, ctx->pool());
-    CG::Type* raisedB = tools.raiseMajorityType(aB);
-    if (raisedB != nullptr) CG::assertingCast<CG::StructType>(raisedB);
-    CG::Type* raisedA = tools.raiseMajorityType(aA);
-    if (raisedA != nullptr) CG::assertingCast<CG::StructType>(raisedA);
+    // What the tools remember lives as long as this comparison.
+    CG::ScopedPool scratch(ctx);
+    CG::transform::MajorityLoweringTools tools(ctx, scratch.pool());
+    // A structure raises to a structure, never to nothing.
+    CG::Type* raisedB = CG::assertingCast<CG::StructType>(tools.raiseMajorityType(aB));
+    CG::Type* raisedA = CG::assertingCast<CG::StructType>(tools.raiseMajorityType(aA));
     CG::TypeCmpOptions scopesOnly;
     scopesOnly.fScopeCmp = 1;
     return raisedB->equals(raisedA, scopesOnly);

@@ -10,7 +10,10 @@
 namespace QvTest {
 
 std::ostream& operator<<(std::ostream& aOut, Blame const& aBlame) {
-    return aOut << aBlame.fIdentifier << " at " << aBlame.fNode;
+    char const* how = aBlame.fHow == Delivery::Logged     ? " (logged)"
+                      : aBlame.fHow == Delivery::Reported ? " (reported)"
+                                                          : "";
+    return aOut << aBlame.fIdentifier << " at " << aBlame.fNode << how;
 }
 
 CG::TargetWordLengths target32() {
@@ -53,7 +56,8 @@ std::vector<Blame> CheckerRig::blames() const {
                                    ? static_cast<CG::Expr const*>(diagnostic.fNode)
                                    : nullptr;
         out.push_back({diagnostic.fMessage.identifier(),
-                       expr != nullptr ? CG::printExpr(expr) : diagnostic.fPlace});
+                       expr != nullptr ? CG::printExpr(expr) : diagnostic.fPlace,
+                       diagnostic.fLogged ? Delivery::Logged : Delivery::Reported});
     }
     return out;
 }

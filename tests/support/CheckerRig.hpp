@@ -21,11 +21,19 @@ class QuorvelDomainTypeChecker;
 
 namespace QvTest {
 
-/// The identifier of a diagnostic and the node it blames, as the printer writes it.
+/// How a diagnostic came: logged, so that the rule ends with the error type, or reported, so that
+/// the rule goes on. A row that leaves it at Either matches both.
+enum class Delivery { Either, Logged, Reported };
+
+/// The identifier of a diagnostic, the node it blames, as the printer writes it, and how it came.
 struct Blame {
     std::string fIdentifier;
     std::string fNode;
-    bool operator==(Blame const&) const = default;
+    Delivery fHow = Delivery::Either;
+    bool operator==(Blame const& aOther) const {
+        return fIdentifier == aOther.fIdentifier && fNode == aOther.fNode &&
+               (fHow == aOther.fHow || fHow == Delivery::Either || aOther.fHow == Delivery::Either);
+    }
 };
 std::ostream& operator<<(std::ostream& aOut, Blame const& aBlame);
 
@@ -50,7 +58,7 @@ public:
     /// The type as the printer writes it, or "null".
     static std::string text(CG::Type const* aType);
 
-    /// Everything reported so far, in order.
+    /// Everything logged or reported so far, in order, each with how it came.
     std::vector<Blame> blames() const;
 
     CG::Ctx& ctx() { return *fCtx; }

@@ -23,6 +23,7 @@ namespace {
 
 using QvTest::Blame;
 using QvTest::CheckerRig;
+using enum QvTest::Delivery;
 
 /// Declarations that every case may use.
 constexpr char kDecls[] = "struct S { int16 b; const int16 cb; double[2][3] m; int32 k; } s;"
@@ -73,10 +74,10 @@ TEST(MemberRules, FieldTypesAndTheirDiagnostics) {
             {"(d).#0", "error", {{"IllegalStructureMemberAccessFromNonStructureType", "(d).#0"}}},
             {"@MemberRefExpr(s)",
              "error",
-             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1"}}},
+             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1", Logged}}},
             {"@MemberRefExpr(d)",
              "error",
-             {{"IllegalStructureMemberAccessNonExistentMember", "&d.#-1"}}},
+             {{"IllegalStructureMemberAccessNonExistentMember", "&d.#-1", Logged}}},
             {"@MemberRefExpr(cc)",
              "error",
              {{"UnsupportedMemberAccessWithImportCustomCode", "&cc.#-1"}}},
@@ -93,18 +94,18 @@ TEST(MemberRules, DetailedReportsOfMissingMembers) {
             // A missing member of a structure is only reported, yet the access is ill-typed.
             {"@MemberRefExpr(s)",
              "error",
-             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1"}}},
+             {{"IllegalStructureMemberAccessNonExistentMember", "&s.#-1", Reported}}},
             {"@MemberRefExpr(d)",
              "error",
-             {{"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1"},
-              {"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1"}}},
+             {{"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1", Reported},
+              {"IllegalStructureMemberAccessFromNonStructureType", "&d.#-1", Logged}}},
             {"@MemberRefExpr(m)",
              "error",
-             {{"IllegalMemberDimensionMismatch", "&m"},
-              {"IllegalStructureMemberAccessFromNonStructureType", "&m.#-1"}}},
+             {{"IllegalMemberDimensionMismatch", "&m", Reported},
+              {"IllegalStructureMemberAccessFromNonStructureType", "&m.#-1", Logged}}},
             {"@MemberRefExpr(cc)",
              "error",
-             {{"UnsupportedMemberAccessWithImportCustomCode", "&cc.#-1"}}},
+             {{"UnsupportedMemberAccessWithImportCustomCode", "&cc.#-1", Logged}}},
         },
         true);
 }
@@ -156,6 +157,18 @@ TEST(MatrixRules, SubscriptCountIsAnInvariantOfPlainMatrices) {
     expectInvariant(rig, "&m[1]", kRank);
     expectInvariant(rig, "(m)[1, 2, 3]", kRank);
     EXPECT_TRUE(rig.blames().empty());
+}
+
+TEST(MatrixRules, AValueSubscriptOfADereferenceReadsAVariable) {
+    // The dereference of a member's address is no read of a variable: the cast below it fails.
+    CheckerRig rig;
+    try {
+        rig.typeExpr(kDecls, "(@DerefExpr(&s.m))[1, 2]");
+        ADD_FAILURE() << "typed without stopping";
+    } catch (foundation::AssertionFailure const& failure) {
+        std::string const wanted = "In asserting_cast: Assertion failed: T::isa((Node*)aNode)";
+        EXPECT_NE(failure.message().find(wanted), std::string::npos) << failure.message();
+    }
 }
 
 TEST(MatrixRules, DimensionsQueriesGiveVectorsOfSizes) {

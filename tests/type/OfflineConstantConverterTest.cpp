@@ -135,9 +135,16 @@ TEST_F(OfflineConversion, LiteralTextCarriesOverToFloatingTargets) {
     Row const rows[] = {
         {"s = 2.5", "2.5", "single", "s = 2.5F", true},
         {"x = - 2.5", "2.5", "double", "x = - 2.5", true},
-        // Negated back to a positive value, the sign stands without a space.
-        {"x = - -2.5", "-2.5", "double", "x = --2.5", true},
+        // The text's own sign keeps a blank after the folded minus: --2.5 would be a decrement.
+        {"x = - -2.5", "-2.5", "double", "x = - -2.5", true},
         {"a = 2.5", "2.5", "int16", "a = fixpt<sfix16>(2)", false},
+        // A context-sensitive literal's c is no part of the number.
+        {"x = 2", "2c", "double", "x = 2", true},
+        {"s = 2", "2c", "single", "s = 2F", true},
+        // 0x10F would be another number, and 1e300 no single.
+        {"s = 16", "0x10", "single", "s = 16.0f", false},
+        {"x = 16", "0x10", "double", "x = 0x10", true},
+        {"s = 1e300", "1e300", "single", "s = inff", false},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.fAssign);

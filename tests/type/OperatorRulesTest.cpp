@@ -17,6 +17,7 @@ namespace {
 
 using QvTest::Blame;
 using QvTest::CheckerRig;
+using enum QvTest::Delivery;
 
 // Standard integers.
 
@@ -153,9 +154,15 @@ TEST(OperatorRules, ArithmeticOnANonArithmeticOperandBlamesTheLeftOneFirst) {
 }
 
 TEST(OperatorRules, IntegerOnlyOperatorsReplaceNonIntegersAndReportWhatTheyCannotTake) {
-    char const* decls = "double d; int16 h; complex<int16> z; int32* p; struct S { int32 x; } s;";
+    char const* decls =
+        "double d; int16 h; complex<int16> z, w; int32* p; struct S { int32 x; } s;";
     expectRows({
         {decls, "d & h", "int32", {}},
+        // Reports do not end the rule: both operands are blamed, and the expression is typed.
+        {decls,
+         "z & w",
+         "complex<int32>",
+         {{"InvalidComplexArgument", "z", Reported}, {"InvalidComplexArgument", "w", Reported}}},
         {decls, "z | h", "complex<int32>", {{"InvalidComplexArgument", "z"}}},
         {decls, "s ^ h", "int32", {{"InvalidNonArithmeticArgument", "s"}}},
         {decls, "p % h", "int32", {{"PointerArithmeticWithThisOperationIsNotSupported", "p % h"}}},
@@ -197,6 +204,41 @@ TEST(OperatorRules, ComparisonsGiveABooleanOfTheCombinedShape) {
          "s == t",
          "error",
          {{"RelationalOperatorsCannotOperateOnAggregateTypes", "s == t"}}},
+    });
+}
+
+TEST(OperatorRules, AnOperandThatIsAlreadyIllTypedDrawsNoSecondDiagnostic) {
+    // s + a is refused first; what each rule then makes of its error type is its own.
+    char const* decls = "boolean c; int8 a; struct S { int32 x; } s;";
+    Blame const inner{"ArithmeticOperatorAppliedToNonArithmeticType", "s", Logged};
+    expectRows({
+        {decls, "(s + a) & a", "error", {inner}},
+        {decls, "a % (s + a)", "error", {inner}},
+        {decls, "(s + a) << a", "error", {inner}},
+        {decls, "a >>a (s + a)", "error", {inner}},
+        {decls, "(s + a) < a", "error", {inner}},
+        {decls, "a == (s + a)", "error", {inner}},
+        {decls, "(s + a) ? a : a", "error", {inner}},
+        {decls, "c ? (s + a) : a", "unknown", {inner}},
+        {decls, "c ? a : (s + a)", "unknown", {inner}},
+        {decls, "~(s + a)", "int32", {inner}},
+        // Only arithmetic takes the error type for a type that is not arithmetic.
+        {decls,
+         "(s + a) + a",
+         "error",
+         {inner, {"ArithmeticOperatorAppliedToNonArithmeticType", "s + a", Logged}}},
+    });
+}
+
+TEST(OperatorRules, DivisionAndOrderingReportWhatTheyCannotTakeAndGoOn) {
+    char const* decls = "complex<double> z; double d; string t; int8 b;";
+    expectRows({
+        {decls, "z / d", "complex<double>", {{"InvalidComplexArgument", "z", Reported}}},
+        {decls, "d * z", "complex<double>", {}},
+        {decls, "t < b", "boolean", {{"InvalidDKStringArgument", "t", Reported}}},
+        {decls, "b >= t", "boolean", {{"InvalidDKStringArgument", "t", Reported}}},
+        {decls, "t == b", "boolean", {}},
+        {decls, "b != t", "boolean", {}},
     });
 }
 
@@ -250,8 +292,24 @@ TEST(OperatorRules, ConditionalsUnifyTheirBranches) {
 }
 
 TEST(OperatorRules, ConditionalBranchesOfDifferentShapesAreRejected) {
-    CheckerRig rig;
-    EXPECT_THROW(rig.typeExpr("boolean c; double[3] m; double[4] n;", "c ? m : n"), ITypeException);
+    // Whatever else would end the rule, the shapes are compared first.
+    char const* decls = "boolean c; unknown u; double[3] m; double[4] n; double[1][3] r; "
+                        "struct S { int32 x; }; struct S[3] sm;";
+    for (char const* expr : {"c ? m : n", "u ? m : n", "c ? sm : n", "u ? n : sm"}) {
+        CheckerRig rig;
+        try {
+            rig.typeExpr(decls, expr);
+            ADD_FAILURE() << expr << ": no type exception";
+        } catch (ITypeException const& failure) {
+            EXPECT_EQ(failure.messageId().identifier(), "IncompatibleMatrixShapes") << expr;
+        }
+    }
+    // A row of three is castably a vector of three.
+    expectRows({
+        {decls, "c ? m : r", "double[3]", {}},
+        {decls, "u ? r : m", "unknown", {}},
+        {decls, "c ? sm : m", "unknown", {}},
+    });
 }
 
 TEST(OperatorRules, ARefusedPromotionGivesThePlainErrorType) {
