@@ -12,6 +12,7 @@
 #include "coder/Services.hpp"
 #include "fixpt/DataValue.hpp"
 #include "foundation/Assert.hpp"
+#include "ir_support/ChartNodeKinds.hpp"
 #include "type/TypeMessages.hpp"
 #include "type/TypeTools.hpp"
 
@@ -136,10 +137,10 @@ QuorvelDomainTypeChecker::logErrorAndGetErrorType(CG::Node* aNode,
 CG::Type*
 QuorvelDomainTypeChecker::expectedOutputTypeForAQuorvelSpecificExpression(CG::Expr* aExpr) {
     switch (aExpr->kind()) {
-    case 4103:
+    case CDR_DEBUG_TRANSITION_CONDITION_COVERAGE:
         return expectedOutputTypeForADebugTransitionConditionCoverageExpression(aExpr);
-    case 4104:
-    case 4118:
+    case CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF:
+    case CDR_DEBUG_ASSIGNMENT_COVERAGE:
         return expectedOutputTypeForADebugAssignmentCoverageExpression(aExpr);
     default:
         return fTypeFactory.unknownType();
