@@ -140,7 +140,7 @@ void QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::convertConst
     CG::Node* parentNode = fExpr->parent();
     CG_ASSERT(parentNode != nullptr);
     auto inDataIndex = static_cast<std::int64_t>(fExpr->slotInParent());
-    CG_ASSERT(0 <= inDataIndex && inDataIndex < parentNode->numSlots());
+    CG_ASSERT(0 <= inDataIndex && inDataIndex < parentNode->numInData());
 
     bool negate = false;
     CG::Expr* currentExpr = parentNode->slot(static_cast<std::uint32_t>(inDataIndex));
