@@ -7,6 +7,10 @@
 namespace QV::xform {
 
 enum CdrNodeKind : std::uint32_t {
+    /// The coverage of a transition's condition; its operand 1 is the condition.
+    CDR_DEBUG_TRANSITION_CONDITION_COVERAGE = 4103,
+    /// The definition of an assignment's condition coverage; its operand 1 is the value.
+    CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF = 4104,
     /// The coverage of an assignment; its operand 1 is a condition.
     CDR_DEBUG_ASSIGNMENT_COVERAGE = 4118,
 };

@@ -11,6 +11,7 @@
 #include "fixpt/DataValue.hpp"
 #include "foundation/Assert.hpp"
 #include "foundation/BaseMsgID.hpp"
+#include "ir_support/ChartNodeKinds.hpp"
 #include "type/TypeTools.hpp"
 
 #include <boost/lexical_cast.hpp>
@@ -25,7 +26,6 @@ namespace QV::xform {
 namespace {
 
 /// The chart's assignment-coverage definition: the covered expression is its second operand.
-constexpr std::uint32_t CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF = 4104;
 
 /// A constant whose value the target type cannot hold; the value text and the type name.
 class UnableToRepresentTheConstantValuePrecisely : public resource_core::BaseMsgID {
@@ -42,34 +42,36 @@ void markRemoved(CG::Node* aNode) { aNode->overwriteAllFlags(aNode->flags() | CG
 
 } // namespace
 
-ConstantOfflineConverter::ConstantOfflineConverter(CG::Expr* aExpr, ErrorManager* aErrorManager)
+QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::ConstantOfflineConverter(
+    CG::Expr* aExpr, ErrorManager* aErrorManager)
     : fExpr(aExpr), fNewValue(type::extractValueAsDoubleFromConstantExpression(aExpr)),
       fErrorManager(aErrorManager) {}
 
-void ConstantOfflineConverter::convertConstantExpressionTo(CG::Expr* aExpr, CG::Type* aType,
-                                                           ErrorManager* aErrorManager) {
+void QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::convertConstantExpressionTo(
+    CG::Expr* aExpr, CG::Type* aType, ErrorManager* aErrorManager) {
     if (aExpr != nullptr && aExpr->kind() == CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF)
         aExpr = aExpr->slot(1);
     ConstantOfflineConverter converter(aExpr, aErrorManager);
     converter.convertConstantExpressionTo(aType);
 }
 
-bool ConstantOfflineConverter::isAConstantOrASequenceOfUnaryMinusesEndingWithAConstant(
-    CG::Expr* aExpr) {
+bool QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::
+    isAConstantOrASequenceOfUnaryMinusesEndingWithAConstant(CG::Expr* aExpr) {
     CG::Expr* current = aExpr;
     while (CG::UnaryMinusExpr::isa(current)) current = static_cast<CG::UnaryExpr*>(current)->expr();
     return CG::ConstExpr::isa(current);
 }
 
-bool ConstantOfflineConverter::isNewValueOutOfBoundFor(CG::Type* aType) {
+bool QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::isNewValueOutOfBoundFor(
+    CG::Type* aType) {
     if (!CG::QuasiNumericType::isa(aType) || std::isnan(fNewValue)) return false;
     auto* numeric = static_cast<CG::QuasiNumericType*>(aType);
     return (numeric->minIsDouble() && numeric->minToDouble() > fNewValue) ||
            (numeric->maxIsDouble() && numeric->maxToDouble() < fNewValue);
 }
 
-std::string ConstantOfflineConverter::findNameForNewConst(CG::Const* aConst, bool aNegate,
-                                                          CG::Type* aType) {
+std::string QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::findNameForNewConst(
+    CG::Const* aConst, bool aNegate, CG::Type* aType) {
     char const* text = aConst->literalText();
     std::string name = text != nullptr ? text : "";
     if ((aConst->flags() & CG::kLiteralTextFlag) == 0) return name;
@@ -90,8 +92,8 @@ std::string ConstantOfflineConverter::findNameForNewConst(CG::Const* aConst, boo
     return prefix + name + (isSingle ? "F" : "");
 }
 
-CG::Const* ConstantOfflineConverter::createConstToReplace(CG::Const* aConst, bool aNegate,
-                                                          CG::Type* aType) {
+CG::Const* QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::createConstToReplace(
+    CG::Const* aConst, bool aNegate, CG::Type* aType) {
     std::string name = findNameForNewConst(aConst, aNegate, aType);
     CG::Ctx* ctx = aConst->ctx();
     CG::ConstFactory consts(ctx, aConst->scope());
@@ -131,13 +133,14 @@ CG::Const* ConstantOfflineConverter::createConstToReplace(CG::Const* aConst, boo
     return created;
 }
 
-void ConstantOfflineConverter::convertConstantExpressionTo(CG::Type* aType) {
+void QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter::convertConstantExpressionTo(
+    CG::Type* aType) {
     // The constructor read a value from the expression, or threw.
     CG_ASSERT(fExpr != nullptr);
     CG::Node* parentNode = fExpr->parent();
     CG_ASSERT(parentNode != nullptr);
     auto inDataIndex = static_cast<std::int64_t>(fExpr->slotInParent());
-    CG_ASSERT(0 <= inDataIndex && inDataIndex < parentNode->numSlots());
+    CG_ASSERT(0 <= inDataIndex && inDataIndex < parentNode->numInData());
 
     bool negate = false;
     CG::Expr* currentExpr = parentNode->slot(static_cast<std::uint32_t>(inDataIndex));

@@ -8,10 +8,11 @@
 //     x = - 2.5;    with single x   =>   x = -2.5f
 //
 // A value outside the target type's range is converted all the same, after a warning. The
-// context-sensitive constants transform converts its constants through this class, which it knows
-// as its nested ConstantOfflineConverter.
+// converter belongs to the context-sensitive constants transform, which converts its constants
+// through it.
 
 #include "qv_xform_export.hpp"
+#include "type/QuorvelContextSensitiveTypeChecking.hpp"
 
 #include <string>
 
@@ -27,7 +28,7 @@ class ErrorManager;
 
 namespace QV::xform {
 
-class QV_XFORM_EXPORT ConstantOfflineConverter {
+class QV_XFORM_EXPORT QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter {
 public:
     /// Reads the value of aExpr with its minus signs folded in; a constant that is not numeric, or
     /// cannot be a double, throws the type tools' exception.

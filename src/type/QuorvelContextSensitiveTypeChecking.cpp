@@ -15,7 +15,9 @@
 #include "foundation/Assert.hpp"
 #include "foundation/BaseMsgID.hpp"
 #include "framework/Dictionary.hpp"
+#include "ir_support/ChartNodeKinds.hpp"
 #include "type/FixptPromotionRules.hpp"
+#include "type/OfflineConstantConverter.hpp"
 #include "type/TypeTools.hpp"
 
 QV_XFORM_REGISTER(QuorvelContextSensitiveTypeChecking)
@@ -25,7 +27,6 @@ namespace QV::xform {
 namespace {
 
 /// The chart's assignment-coverage definition; what it covers is its second operand.
-constexpr CG::Op CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF = static_cast<CG::Op>(4104);
 
 resource_core::BaseMsgID message(char const* aComponent, char const* aIdentifier) {
     return resource_core::BaseMsgID(aComponent, aIdentifier, 0);
@@ -199,7 +200,7 @@ void QuorvelContextSensitiveTypeChecking::lowerRemainingContextSensitiveConstant
             if (!CG::InferredType::isa(expr->type())) continue;
             bool isAConstantExpression =
                 CG::ConstExpr::isa(expr) || CG::UnaryExpr::isa(expr) ||
-                (expr->op() == CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF);
+                (expr->kind() == CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF);
             if (!isAConstantExpression) {
                 // A node that passes its operand's type on: the constant below it is not settled.
                 reportUnsettled(expr);
@@ -215,7 +216,7 @@ void QuorvelContextSensitiveTypeChecking::inferContextSensitiveConstantIn(CG::Ex
     CG::Node* parent = aExpr->parent();
     CG_ASSERT(parent != nullptr);
     // The chart's own kinds lie outside the IR's enumeration.
-    if (parent->op() == CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF)
+    if (parent->kind() == CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF)
         return convertOffline(aExpr, intType(parent->ctx()));
     switch (parent->op()) {
     case CG::Op::EQUAL_EXPR:

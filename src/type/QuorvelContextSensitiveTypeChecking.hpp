@@ -19,7 +19,6 @@
 
 #include "framework/AbstractTransform.hpp"
 #include "qv_xform_export.hpp"
-#include "type/OfflineConstantConverter.hpp"
 
 namespace CG {
 class AbstractCallExpr;
@@ -42,7 +41,7 @@ class QV_XFORM_EXPORT QuorvelContextSensitiveTypeChecking
     : public FcnTransform<QuorvelContextSensitiveTypeChecking> {
 public:
     /// Converts one constant expression offline.
-    using ConstantOfflineConverter = xform::ConstantOfflineConverter;
+    class ConstantOfflineConverter;
 
     QuorvelContextSensitiveTypeChecking(Services const* aServices, cdr::CtxCoder const* aCoder)
         : FcnTransform(aServices, aCoder) {}

@@ -12,6 +12,7 @@
 #include "coder/Services.hpp"
 #include "fixpt/DataValue.hpp"
 #include "foundation/Assert.hpp"
+#include "ir_support/ChartNodeKinds.hpp"
 #include "type/TypeMessages.hpp"
 #include "type/TypeTools.hpp"
 
@@ -136,10 +137,10 @@ QuorvelDomainTypeChecker::logErrorAndGetErrorType(CG::Node* aNode,
 CG::Type*
 QuorvelDomainTypeChecker::expectedOutputTypeForAQuorvelSpecificExpression(CG::Expr* aExpr) {
     switch (aExpr->kind()) {
-    case 4103:
+    case CDR_DEBUG_TRANSITION_CONDITION_COVERAGE:
         return expectedOutputTypeForADebugTransitionConditionCoverageExpression(aExpr);
-    case 4104:
-    case 4118:
+    case CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF:
+    case CDR_DEBUG_ASSIGNMENT_COVERAGE:
         return expectedOutputTypeForADebugAssignmentCoverageExpression(aExpr);
     default:
         return fTypeFactory.unknownType();
@@ -317,7 +318,11 @@ bool QuorvelDomainTypeChecker::isANonComplexNumericType(CG::Type* aType) const {
 bool QuorvelDomainTypeChecker::isAllowedSubscriptType(CG::Type* aType) const {
     if (CG::MatrixType::isa(aType)) return false;
     if (type::isTypeComplexScalarOrMatrix(aType)) return false;
-    if (isMultiWordType(aType)) return false;
+    if (CG::IntegerType::isa(aType) || CG::FixptType::isa(aType)) {
+        // The context's word lengths are held for the test.
+        boost::shared_ptr<HWIntegerWordLengths> words = fCtx->hwIntegerWordLengths();
+        if (isMultiWordType(aType, *words)) return false;
+    }
     if (type::isStrippedOffTypeIntegral(aType)) return true;
     if (aType == nullptr) return false;
     switch (aType->kind()) {
@@ -333,13 +338,11 @@ bool QuorvelDomainTypeChecker::isAllowedSubscriptType(CG::Type* aType) const {
     }
 }
 
-bool QuorvelDomainTypeChecker::isMultiWordType(CG::Type* aType) const {
-    if (aType == nullptr) return false;
-    bool wide = (CG::IntegerType::isa(aType) || CG::FixptType::isa(aType)) &&
-                static_cast<CG::QuasiNumericType*>(aType)->numBits() > 32;
-    if (!wide) return false;
-    boost::shared_ptr<HWIntegerWordLengths> words = fCtx->hwIntegerWordLengths();
-    return words->needsMultipleWords(static_cast<CG::QuasiNumericType*>(aType)->numBits());
+bool QuorvelDomainTypeChecker::isMultiWordType(CG::Type* aType,
+                                               HWIntegerWordLengths const& aWordLengths) const {
+    if (!CG::IntegerType::isa(aType) && !CG::FixptType::isa(aType)) return false;
+    int bits = static_cast<CG::QuasiNumericType*>(aType)->numBits();
+    return bits > 32 && aWordLengths.needsMultipleWords(bits);
 }
 
 bool QuorvelDomainTypeChecker::isHardwareImplementationUsesLogicalShiftOperations() const {

@@ -52,6 +52,8 @@ class Var;
 class VarExpr;
 } // namespace CG
 
+class HWIntegerWordLengths;
+
 namespace QV {
 class Services;
 namespace cdr {
@@ -122,7 +124,7 @@ public:
     // Shared predicates; every one takes null types.
     bool canBeUsedInABooleanCondition(CG::Type* aType) const;
     bool isANonComplexNumericType(CG::Type* aType) const;
-    bool isMultiWordType(CG::Type* aType) const;
+    bool isMultiWordType(CG::Type* aType, HWIntegerWordLengths const& aWordLengths) const;
     bool isHardwareImplementationUsesLogicalShiftOperations() const;
     CG::Type* getPlainBaseTypeOf(CG::PointerType* aPointer) const;
     bool areTypesCompatible(CG::Type* aA, CG::Type* aB) const;

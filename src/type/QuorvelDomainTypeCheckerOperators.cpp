@@ -88,8 +88,10 @@ void QuorvelDomainTypeChecker::reportErrorIfAnyInputIsPointerType(CG::BinaryExpr
 void QuorvelDomainTypeChecker::reportErrorIfMultiWordAndUnknown(CG::BinaryExpr* aExpr) const {
     CG::Type* lhsType = typeOf(aExpr->lhs());
     CG::Type* rhsType = typeOf(aExpr->rhs());
-    if ((isUnknown(lhsType) && isMultiWordType(rhsType)) ||
-        (isUnknown(rhsType) && isMultiWordType(lhsType)))
+    if (!isUnknown(lhsType) && !isUnknown(rhsType)) return;
+    boost::shared_ptr<HWIntegerWordLengths> words = fCtx->hwIntegerWordLengths();
+    if ((isUnknown(lhsType) && isMultiWordType(rhsType, *words)) ||
+        (isUnknown(rhsType) && isMultiWordType(lhsType, *words)))
         fServices->getErrorManager()->reportError(
             aExpr, typeCheckingMessage("AttemptedTypeConversionBetweenUnsupportedTypes"));
 }

@@ -23,7 +23,8 @@
 
 namespace {
 
-using QV::xform::ConstantOfflineConverter;
+using ConstantOfflineConverter =
+    QV::xform::QuorvelContextSensitiveTypeChecking::ConstantOfflineConverter;
 
 constexpr char kDecls[] =
     "int16 a; uint8 b; single s; double x; unknown u; struct S { int32 f; } t;";

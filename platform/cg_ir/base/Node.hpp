@@ -76,6 +76,8 @@ public:
                                        : static_cast<std::uint32_t>(
                                              reinterpret_cast<std::uintptr_t const*>(fSlots)[-1]);
     }
+    /// The operands are the data that flow into the node: as many as its slots.
+    std::uint32_t numInData() const { return numSlots(); }
     Expr* slot(std::uint32_t aIndex) const {
         CG_ASSERT(aIndex < numSlots());
         return fSlots[aIndex];
