@@ -428,6 +428,14 @@ void PromotionRuleForFixpointOperationNeedingBlockProperties::setupBlockProperti
     client.setProductionHardware(hardware);
 }
 
+bool PromotionRuleForFixpointOperationNeedingBlockProperties::refusesBiasedInputs(
+    resource_core::BaseMsgID const& aRefusal, CG::BinaryExpr* aExpr, CG::Expr* aConstant) {
+    bool firstIsBiased = fFirstInput->bias() != 0.0;
+    if (!firstIsBiased && (fSecondInput == nullptr || fSecondInput->bias() == 0.0)) return false;
+    logError(aRefusal, biasedOperand(aExpr, aConstant, firstIsBiased));
+    return true;
+}
+
 PromotionRuleForFixpointMultiplicationOperation::PromotionRuleForFixpointMultiplicationOperation(
     CG::TypeFactory* aTypeFactory, ErrorManager* aErrorManager, CG::MultiplyExpr* aExpr,
     CG::FixptType* aFirstInput, CG::FixptType* aSecondInput)
@@ -443,12 +451,9 @@ PromotionRuleForFixpointMultiplicationOperation::withContextSensitiveConstantInp
 }
 
 bool PromotionRuleForFixpointMultiplicationOperation::applyRule(fxpDataTypeProp& aResult) {
-    bool firstIsBiased = fFirstInput->bias() != 0.0;
-    if (firstIsBiased || (fSecondInput != nullptr && fSecondInput->bias() != 0.0)) {
-        logError(FixedPointMultiplicationDoesNotSupportNonZeroBiases(),
-                 biasedOperand(fExpr, fContextSensitiveConstantInput, firstIsBiased));
+    if (refusesBiasedInputs(FixedPointMultiplicationDoesNotSupportNonZeroBiases(), fExpr,
+                            fContextSensitiveConstantInput))
         return false;
-    }
     if (fContextSensitiveConstantInput != nullptr) return inferTheTypeForTheMultExpr(aResult);
     return fxpDataTypeRuleMulQv(&fBlockProperties, &fFirstInputProperties, &fSecondInputProperties,
                                 &aResult);
@@ -490,12 +495,9 @@ PromotionRuleForFixpointDivisionOperation::withContextSensitiveConstantInput(CG:
 }
 
 bool PromotionRuleForFixpointDivisionOperation::applyRule(fxpDataTypeProp& aResult) {
-    bool firstIsBiased = fFirstInput->bias() != 0.0;
-    if (firstIsBiased || (fSecondInput != nullptr && fSecondInput->bias() != 0.0)) {
-        logError(FixedPointDivisionDoesNotSupportNonZeroBiases(),
-                 biasedOperand(fExpr, fContextSensitiveConstantInput, firstIsBiased));
+    if (refusesBiasedInputs(FixedPointDivisionDoesNotSupportNonZeroBiases(), fExpr,
+                            fContextSensitiveConstantInput))
         return false;
-    }
     if (fContextSensitiveConstantInput != nullptr) return inferTheTypeForTheDivideExpr(aResult);
     return fxpDataTypeRuleDivQv(&fBlockProperties, &fFirstInputProperties, &fSecondInputProperties,
                                 &aResult);

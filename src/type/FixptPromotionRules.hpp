@@ -15,6 +15,7 @@
 #include <boost/shared_ptr.hpp>
 
 namespace CG {
+class BinaryExpr;
 class DivideExpr;
 class Expr;
 class FixptType;
@@ -291,6 +292,10 @@ protected:
     /// The core's defaults, on the given hardware word lengths.
     void setupBlockProperties(fxpBlockProperties& aProperties,
                               boost::shared_ptr<HWIntegerWordLengths> const& aWordLengths);
+    /// Logs aRefusal at the biased operand of aExpr when an input carries a bias; true then.
+    /// aConstant is the context-sensitive operand, whose neighbour is the one blamed.
+    bool refusesBiasedInputs(resource_core::BaseMsgID const& aRefusal, CG::BinaryExpr* aExpr,
+                             CG::Expr* aConstant);
 
     fxpBlockProperties fBlockProperties;
 };

@@ -347,16 +347,29 @@ void QuorvelContextSensitiveTypeChecking::
                                                                                     aType);
 }
 
+CG::FixptType* QuorvelContextSensitiveTypeChecking::fixptOperandBesideConstant(
+    CG::Expr* aConstant, CG::BinaryExpr* aExpr, CG::Type* aType,
+    resource_core::BaseMsgID const& aBiasMessage) const {
+    if (hasNonZeroBias(aType)) fServices->getErrorManager()->reportError(aExpr, aBiasMessage);
+    CG::FixptType* otherOperandType = otherOperandFixptType(aExpr, aConstant);
+    // Beside an operand of unknown type the product or quotient has no scaling to give the
+    // constant.
+    if (otherOperandType == nullptr) {
+        reportUnsettled(aConstant);
+        return nullptr;
+    }
+    CG_ASSERT(CG::FixptType::isa(otherOperandType) &&
+              CG::FixptType::cast(otherOperandType)->bias() == 0.0);
+    return otherOperandType;
+}
+
 void QuorvelContextSensitiveTypeChecking::
     convertTheContextSensitiveConstantInMultExprAsAFixpointUsingOfflineConversion(
         CG::Expr* aConstant, CG::MultiplyExpr* aExpr, CG::Type* aType) const {
+    CG::FixptType* otherOperandType =
+        fixptOperandBesideConstant(aConstant, aExpr, aType, multiplicationBiasMessage());
+    if (otherOperandType == nullptr) return;
     ErrorManager* errorManager = fServices->getErrorManager();
-    if (hasNonZeroBias(aType)) errorManager->reportError(aExpr, multiplicationBiasMessage());
-    CG::FixptType* otherOperandType = otherOperandFixptType(aExpr, aConstant);
-    // Beside an operand of unknown type the product has no scaling to give the constant.
-    if (otherOperandType == nullptr) return reportUnsettled(aConstant);
-    CG_ASSERT(CG::FixptType::isa(otherOperandType) &&
-              CG::FixptType::cast(otherOperandType)->bias() == 0.0);
     ConstantOfflineConverter converter(aConstant, errorManager);
     CG::TypeFactory types(aExpr->ctx());
     CG::Type* inferredTypeForConstant =
@@ -370,12 +383,10 @@ void QuorvelContextSensitiveTypeChecking::
 void QuorvelContextSensitiveTypeChecking::
     convertTheContextSensitiveConstantInDivideExprAsAFixpointUsingOfflineConversion(
         CG::Expr* aConstant, CG::DivideExpr* aExpr, CG::Type* aType) const {
+    CG::FixptType* otherOperandType =
+        fixptOperandBesideConstant(aConstant, aExpr, aType, divisionBiasMessage());
+    if (otherOperandType == nullptr) return;
     ErrorManager* errorManager = fServices->getErrorManager();
-    if (hasNonZeroBias(aType)) errorManager->reportError(aExpr, divisionBiasMessage());
-    CG::FixptType* otherOperandType = otherOperandFixptType(aExpr, aConstant);
-    if (otherOperandType == nullptr) return reportUnsettled(aConstant);
-    CG_ASSERT(CG::FixptType::isa(otherOperandType) &&
-              CG::FixptType::cast(otherOperandType)->bias() == 0.0);
     ConstantOfflineConverter converter(aConstant, errorManager);
     CG::TypeFactory types(aExpr->ctx());
     CG::Type* inferredTypeForConstant =

@@ -29,11 +29,16 @@ class ConditionalExpr;
 class Ctx;
 class DivideExpr;
 class Expr;
+class FixptType;
 class MultiplyExpr;
 class Node;
 class RelationalExpr;
 class Type;
 } // namespace CG
+
+namespace resource_core {
+class BaseMsgID;
+}
 
 namespace QV::xform {
 
@@ -109,6 +114,12 @@ private:
     void convertOffline(CG::Expr* aConstant, CG::Type* aType) const;
     /// A constant that no operator settles; it stays as it is.
     void reportUnsettled(CG::Expr* aConstant) const;
+    /// The fixed-point type of the operand beside a constant factor or divisor, after a biased
+    /// target has been reported; null, with the constant reported as unsettled, where that
+    /// operand has no scaling to give the constant.
+    CG::FixptType* fixptOperandBesideConstant(CG::Expr* aConstant, CG::BinaryExpr* aExpr,
+                                              CG::Type* aType,
+                                              resource_core::BaseMsgID const& aBiasMessage) const;
 };
 
 } // namespace QV::xform
