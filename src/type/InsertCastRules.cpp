@@ -63,11 +63,14 @@ void CastInserterVisitor::bringOperandsToNodeType(CG::Expr* aNode) {
 void CastInserterVisitor::bringArithmeticOperands(CG::Expr* aNode) {
     CG::Type* type = aNode->type();
     if (isUnknown(type)) return;
-    CG::Type* nodeBase = type::cdr_type_strip_off_complex_and_matrix(type);
+    CG::Type* nodeBase = nullptr;
     for (std::uint32_t i = 0; i < aNode->numSlots(); ++i) {
         CG::Expr* operand = aNode->slot(i);
         if (operand == nullptr || operand->type() == nullptr) continue;
         CG::Type* operandType = operand->type();
+        // Types are interned: an operand of the node's own type keeps it.
+        if (operandType == type) continue;
+        if (nodeBase == nullptr) nodeBase = type::cdr_type_strip_off_complex_and_matrix(type);
         if (isUnknown(operandType)) {
             if (hasKind(type, Kind::Double))
                 insertCastAndOrExpandIn(operand, fTypeFactory.doubleType());
