@@ -26,6 +26,8 @@ ChartBuilder::ChartBuilder(std::string const& aName, QV::cdr::CodingSettings aSe
     fCoder.setChartCoder(&fChartCoder);
     addObject(fChart, aName);
     fChart->fIsTop = true;
+    fChartCoder.vars().fParameterScope = fScope->createChild("parameters");
+    fChartCoder.vars().fMatrixParameterScope = fScope->createChild("matrixParameters");
 }
 
 void ChartBuilder::addObject(QV::ir::Object const& aObject, std::string const& aName) {
@@ -39,7 +41,9 @@ void ChartBuilder::addObject(QV::ir::Object const& aObject, std::string const& a
 QV::ir::State ChartBuilder::state(std::string const& aName, QV::ir::Container aParent) {
     QV::ir::State state(new QV::ir::State::Impl());
     addObject(state, aName);
-    (aParent ? aParent : QV::ir::Container(fChart))->getContainers().add(state);
+    QV::ir::Container parent = aParent ? aParent : QV::ir::Container(fChart);
+    state->fParent = parent.impl();
+    parent->getContainers().add(state);
     return state;
 }
 
@@ -52,8 +56,16 @@ CG::Var* ChartBuilder::data(std::string const& aName, CG::Type* aType, DataScope
     addObject(variable, aName);
     variable->fSymbol = datum.impl();
     datum->fVariable = variable;
-    (aContainer ? aContainer : QV::ir::Container(fChart))->getSymbols().add(datum);
-    return CG::VarFactory(&fCtx, fScope).createVar(aName, aType);
+    QV::ir::Container parent = aContainer ? aContainer : QV::ir::Container(fChart);
+    datum->fParent = parent.impl();
+    parent->getSymbols().add(datum);
+    CG::Var* var = CG::VarFactory(&fCtx, fScope).createVar(aName, aType);
+    // The variable answers its datum, and the datum's variable its IR variable.
+    QV::cdr::VarInfoSettings info;
+    info.fObject = datum;
+    fCoder.setVarInfo(var, info);
+    fCoder.setVariableInfo(variable, {var, nullptr});
+    return var;
 }
 
 CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKind,

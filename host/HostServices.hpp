@@ -12,9 +12,12 @@
 #include "cg_ir/transform/ScopeTransform.hpp"
 #include "coder/Services.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -31,6 +34,8 @@ struct Diagnostic {
     CG::Node* fNode = nullptr;
     /// Logged (`logError`: the reporter gives up on the node) rather than reported.
     bool fLogged = false;
+    /// The chart object blamed, when there is one.
+    QV::ir::Object fObject{};
 };
 
 /// Keeps every diagnostic in order of reporting and prints them one per line.
@@ -39,10 +44,12 @@ public:
     void logError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) override;
     void reportError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) override;
     void reportWarning(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) override;
-    void reportError(QV::ir::Object const& aObject,
-                     resource_core::BaseMsgID const& aMessage) override;
-    void reportWarning(QV::ir::Object const& aObject,
-                       resource_core::BaseMsgID const& aMessage) override;
+    void reportErrorOnObject(QV::ir::Object const& aObject,
+                             resource_core::BaseMsgID const& aMessage) override;
+    void reportWarningOnObject(QV::ir::Object const& aObject,
+                               resource_core::BaseMsgID const& aMessage) override;
+    /// The names of the object's containers from the chart down, joined by "/".
+    std::u16string getObjectFullName(QV::ir::Object const& aObject) override;
     void reportError(resource_core::BaseMsgID const& aMessage) override;
     void reportErrorOnChart(QV::ir::Chart const& aChart,
                             resource_core::BaseMsgID const& aMessage) override;
@@ -72,9 +79,13 @@ private:
     Callback fCallback;
 };
 
-/// The caller's lowering decisions, each settable.
+/// The caller's lowering decisions, each settable, and its descriptions of the chart's counters.
 class HostLoweringService : public QV::LoweringService {
 public:
+    using DelegatedLowering =
+        std::function<CG::Stmt*(CG::Cfg*, CG::Node*, QV::cdr::CtxCoder const*)>;
+    using DeferredInitCompletion = std::function<void(CG::Cfg*, CG::Node*)>;
+
     bool needsFallback(QV::cdr::CtxCoder const*) const override { return fNeedsFallback; }
     void setNeedsFallback(bool aNeeds) { fNeedsFallback = aNeeds; }
     /// The kind of the argument's node.
@@ -82,8 +93,41 @@ public:
     /// The argument's place in its graph, as the node's sequence number.
     std::uint64_t inportMismatchValue15(CG::Expr* aActual) const override;
 
+    /// A scalar type gets the value's first element; a static matrix type a matrix constant of
+    /// the value's own dimensions, its elements converted to the element type. Complex parts and
+    /// enumeration members are made as the type asks; a value whose class the type cannot take
+    /// is converted as a number.
+    CG::Const* createInitialValueConst(CG::Ctx* aCtx, CG::Scope* aScope,
+                                       QV::ir::Variable const& aVariable, pxArray const* aValue,
+                                       CG::Type* aType) const override;
+    /// Runs the completion that the caller set, after noting the statement.
+    void completeDeferredInit(CG::Cfg* aCfg, CG::Node* aStmt) const override;
+    std::vector<CG::Node*> const& deferredInitCompletions() const { return fCompletions; }
+    void setDeferredInitCompletion(DeferredInitCompletion aCompletion) {
+        fCompletion = std::move(aCompletion);
+    }
+    /// The lowering set for the statement's kind; null without one.
+    CG::Stmt* lowerDelegatedNode(CG::Cfg* aCfg, CG::Node* aStmt,
+                                 QV::cdr::CtxCoder const* aCoder) const override;
+    void setDelegatedLowering(std::uint32_t aKind, DelegatedLowering aLowering) {
+        fDelegated[aKind] = std::move(aLowering);
+    }
+    /// Adds a counter under the two keys; answers its index among them.
+    std::uint32_t addTemporalCounter(std::uint32_t aKey1, std::uint32_t aKey2,
+                                     QV::TemporalCounterRecord aRecord);
+    /// The first counter under the keys; there must be one.
+    QV::TemporalCounterRecord const& getTemporalCounter(CG::Cfg* aCfg, std::uint32_t aKey2,
+                                                        std::uint32_t aKey1) const override;
+    std::vector<QV::TemporalCounterRecord> const&
+    getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const override;
+
 private:
     bool fNeedsFallback = false;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<QV::TemporalCounterRecord>>
+        fCounters;
+    std::map<std::uint32_t, DelegatedLowering> fDelegated;
+    DeferredInitCompletion fCompletion;
+    mutable std::vector<CG::Node*> fCompletions;
 };
 
 class HostServices : public QV::Services {

@@ -5,11 +5,13 @@
 // handle made from an element of another class is empty.
 
 #include "chart/ModelElement.hpp"
+#include "px/PxArray.hpp"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QV::ir {
 
@@ -73,6 +75,8 @@ public:
     std::uint32_t fTarid = 0;
     std::u16string fName;
     Chart::Impl* fChart = nullptr;
+    /// The container that holds the object; null for the chart.
+    Container::Impl* fParent = nullptr;
     std::map<int, std::shared_ptr<tag::ObjectTag>> fTags;
 };
 
@@ -112,6 +116,14 @@ public:
     bool chartExecAtInitFlag = false;
     bool isContinuousTime = false;
     bool chartFlagA = false;
+    /// Parameters of input and output data are read as double in generated code.
+    bool chartDoubleParameterFlag = false;
+    /// The time between two executions; 0 or less for a chart that runs when it is triggered.
+    double timeStep = 0.0;
+    /// Absolute-time counters ask the run time whether their timer is active.
+    bool runtimeTimerFlag = false;
+    /// Absolute-time counters count executions rather than time.
+    bool tickCountingFlag = false;
 };
 
 class State::Impl : public Container::Impl {
@@ -133,6 +145,9 @@ public:
 class TruthTableFunction::Impl : public Function::Impl {
 public:
     rq::zero::meta::Class metaClass() const override { return TruthTableFunction::metaClass(); }
+    /// The language of the table's actions; 1 is the numeric language.
+    std::uint32_t getLanguage() const { return fLanguage; }
+    std::uint32_t fLanguage = 0;
 };
 
 class PellamFunction::Impl : public Function::Impl {
@@ -155,6 +170,8 @@ public:
     rq::zero::meta::Class metaClass() const override { return Symbol::metaClass(); }
     /// The variable that holds the symbol's value.
     Variable getVariable() const { return fVariable; }
+    /// The container that declares the symbol.
+    Container getParent() const { return Container(fParent); }
     Variable fVariable;
 };
 
@@ -163,6 +180,7 @@ public:
     rq::zero::meta::Class metaClass() const override { return Data::metaClass(); }
 
     /// Where the datum lives: local, input, output, parameter, constant and the like, by code.
+    std::uint32_t getDataScope() const { return dataScope; }
     std::uint32_t dataScope = 1;
     bool dataFlagA = false;
     bool dataFlagB = false;
@@ -173,6 +191,9 @@ public:
 class Message::Impl : public Symbol::Impl {
 public:
     rq::zero::meta::Class metaClass() const override { return Message::metaClass(); }
+    /// Where the message lives, by the codes of data.
+    std::uint32_t getDataScope() const { return dataScope; }
+    std::uint32_t dataScope = 1;
 };
 
 class Variable::Impl : public Object::Impl {
@@ -182,10 +203,53 @@ public:
     DataType getDataType() const { return fDataType; }
     Symbol getSymbol() const;
 
+    // The initial value: evaluated, as written, and the array whose shape the declared size must
+    // match. Null arrays stand for no value.
+    pxArray* getInitialValue() const { return fInitialValue.get(); }
+    pxArray* getSizingValue() const {
+        return fSizingValue ? fSizingValue.get() : fInitialValue.get();
+    }
+    std::u16string const& getInitialValueText() const { return fInitialValueText; }
+    bool isInitialValueEmpty() const { return !fInitialValue || pxIsEmpty(fInitialValue.get()); }
+    bool isInitialValueScalar() const { return fInitialValue && pxIsScalar(fInitialValue.get()); }
+    /// The value comes from the workspace in simulation, from a parameter in generated code.
+    bool isInitialValueFromWorkspace() const { return fFromWorkspace; }
+    bool requestsTypedParameter() const { return fRequestsTypedParameter; }
+    bool castsParameterToDouble() const { return fCastsParameterToDouble; }
+    /// The block parameter that holds the value.
+    std::uint64_t getParameterIndex() const { return fParameterIndex; }
+    /// The parameter variable that initialises this one; empty for none.
+    Variable getUniqueInitParam() const { return fUniqueInitParam; }
+    /// The declared size, one entry per dimension; empty for a scalar.
+    std::vector<std::uint64_t> const& getSizeInfo() const { return fSizeInfo; }
+
+    // The fixed-point description of the value.
+    bool isValueFixpt() const { return fValueFixpt; }
+    bool isValueSigned() const { return fValueSigned; }
+    std::uint32_t getValueWordLength() const { return fValueWordLength; }
+    double getValueBias() const { return fValueBias; }
+    double getValueSlope() const { return fValueSlope; }
+    std::int32_t getValueExponent() const { return fValueExponent; }
+
     DataType fDataType = DataType(0);
     Symbol::Impl* fSymbol = nullptr;
     bool variableFlagA = false;
     bool variableFlagB = false;
+    std::shared_ptr<pxArray> fInitialValue;
+    std::shared_ptr<pxArray> fSizingValue;
+    std::u16string fInitialValueText;
+    bool fFromWorkspace = false;
+    bool fRequestsTypedParameter = false;
+    bool fCastsParameterToDouble = false;
+    std::uint64_t fParameterIndex = 0;
+    Variable fUniqueInitParam;
+    std::vector<std::uint64_t> fSizeInfo;
+    bool fValueFixpt = false;
+    bool fValueSigned = false;
+    std::uint32_t fValueWordLength = 0;
+    double fValueBias = 0.0;
+    double fValueSlope = 1.0;
+    std::int32_t fValueExponent = 0;
 };
 
 } // namespace QV::ir

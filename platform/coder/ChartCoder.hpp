@@ -1,14 +1,94 @@
 #pragma once
-// The coder of the chart being compiled: what the transforms read of the chart and what they
-// hand to the later stages.
+// The coder of the chart being compiled: what the transforms read of the chart (its model, the
+// variables and records that the coder made for it) and what they hand to the later stages
+// (names of raised events and switched partitions, relations, flags).
 
 #include "chart/Model.hpp"
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace CG {
+class Expr;
+class Fcn;
+class Scope;
+class SimpleConstructionFacade;
 class Var;
-}
+} // namespace CG
 
 namespace QV::cdr {
+
+/// A chart datum whose changes the chart observes.
+class ChangeDetectionData {
+public:
+    ChangeDetectionData(CG::Var* aVar, bool aIsOutputPortData, std::uint32_t aOutputPortIndex)
+        : fVar(aVar), fIsOutputPortData(aIsOutputPortData), fOutputPortIndex(aOutputPortIndex) {}
+    CG::Var* getVar() const { return fVar; }
+    /// The datum is written to an output port of the block.
+    bool isOutputPortData() const { return fIsOutputPortData; }
+    std::uint32_t getOutputPortIndex() const { return fOutputPortIndex; }
+
+private:
+    CG::Var* fVar;
+    bool fIsOutputPortData;
+    std::uint32_t fOutputPortIndex;
+};
+
+/// One observed datum, or a member of one, with its two state copies.
+struct ChangeDetectionRecord {
+    ChangeDetectionData fData;
+    /// Structure field indices from the variable to the observed member; empty for all of it.
+    std::vector<std::uint32_t> fMemberPath;
+    /// The previous-value variable, then the start-value variable.
+    std::pair<CG::Var*, CG::Var*> fStateVars;
+};
+
+/// The function that the coder generated for a container of the chart.
+class FunctionObject {
+public:
+    explicit FunctionObject(CG::Fcn* aFcn) : fFcn(aFcn) {}
+    CG::Fcn* getFcn() const { return fFcn; }
+
+private:
+    CG::Fcn* fFcn;
+};
+
+/// The run-time timers of absolute-time counters, by the counter's record index.
+class TimerIndexTable {
+public:
+    /// The timer of the record; the record must have one.
+    int timerIndexOf(std::uint32_t aRecordIndex) const;
+    void set(std::uint32_t aRecordIndex, int aTimer) { fTimers[aRecordIndex] = aTimer; }
+
+private:
+    std::map<std::uint32_t, int> fTimers;
+};
+
+/// The variables that the coder declared for the chart; null until it declares them.
+struct ChartVars {
+    /// The chart's run-time structure, which run-time functions take.
+    CG::Var* fDkStruct = nullptr;
+    /// The current time, the time of the previous execution and the time between them.
+    CG::Var* fNowTime = nullptr;
+    CG::Var* fPrevTime = nullptr;
+    CG::Var* fDeltaTime = nullptr;
+    /// The time source of simulation, and of generated code.
+    CG::Var* fTime = nullptr;
+    CG::Var* fCodegenTime = nullptr;
+    /// The uint8 vector of state flags.
+    CG::Var* fUint8FlagVector = nullptr;
+    /// Set once the data that chart initialisation cannot read have their first copies.
+    CG::Var* fDeferredInitFlag = nullptr;
+    /// The chart's temporal-logic counters.
+    std::vector<CG::Var*> fTemporalVars;
+    /// The parameters of the chart, and the matrix parameters among them.
+    CG::Scope* fParameterScope = nullptr;
+    CG::Scope* fMatrixParameterScope = nullptr;
+};
 
 class ChartCoder {
 public:
@@ -19,14 +99,83 @@ public:
 
     /// The chart model; each call hands out a new reference.
     ir::Chart getChart() const { return fChart; }
-    /// The variable that holds the chart's run-time structure, which run-time functions take;
-    /// null until the coder declares it.
-    CG::Var* getDkStructVar() const { return fDkStructVar; }
-    void setDkStructVar(CG::Var* aVar) { fDkStructVar = aVar; }
+
+    /// What the coder declared; the coder and the caller fill it in.
+    ChartVars& vars() { return fVars; }
+    CG::Var* getDkStructVar() const { return fVars.fDkStruct; }
+    void setDkStructVar(CG::Var* aVar) { fVars.fDkStruct = aVar; }
+    CG::Var* getNowTimeVar() const { return fVars.fNowTime; }
+    CG::Var* getPrevTimeVar() const { return fVars.fPrevTime; }
+    CG::Var* getDeltaTimeVar() const { return fVars.fDeltaTime; }
+    CG::Var* getTimeVar() const { return fVars.fTime; }
+    CG::Var* getCodegenTimeVar() const { return fVars.fCodegenTime; }
+    CG::Var* getUint8FlagVectorVar() const { return fVars.fUint8FlagVector; }
+    CG::Var* getDeferredInitFlagVar() const { return fVars.fDeferredInitFlag; }
+    std::vector<CG::Var*> const& getTemporalVars() const { return fVars.fTemporalVars; }
+    CG::Scope* getParameterScope() const { return fVars.fParameterScope; }
+    CG::Scope* getMatrixParameterScope() const { return fVars.fMatrixParameterScope; }
+
+    /// The expression that denotes the run-time structure in generated code: its variable's value.
+    CG::Expr* getDkStructExpr(CG::SimpleConstructionFacade& aFacade) const;
+
+    /// The function generated for a container; its function is null when there is none.
+    FunctionObject getFunctionObjectOfContainer(ir::Container const& aContainer) const;
+    void setFunctionOfContainer(ir::Container const& aContainer, CG::Fcn* aFcn);
+
+    TimerIndexTable const& getTimerIndexTable() const { return fTimers; }
+    TimerIndexTable& timerIndexTable() { return fTimers; }
+
+    /// The observed data, in the coder's order; the same entries on every call.
+    std::vector<ChangeDetectionRecord> getChangeDetectionRecords() const { return fRecords; }
+    void addChangeDetectionRecord(ChangeDetectionRecord aRecord) {
+        fRecords.push_back(std::move(aRecord));
+    }
+
+    /// Generated code of the chart is referenced by another model.
+    bool isModelReferenceTarget() const { return fModelReferenceTarget; }
+    void setModelReferenceTarget(bool aIsTarget) { fModelReferenceTarget = aIsTarget; }
+    /// Whether the chart still switches partitions of its own; lowering a switch clears it.
+    bool getPartitionFlag() const { return fPartitionFlag; }
+    void setPartitionFlag(bool aFlag) { fPartitionFlag = aFlag; }
+
+    // The names that simulation raises or switches, in order of registration.
+    void registerRaisedEventName(std::u16string const& aName) { fRaisedEvents.push_back(aName); }
+    void registerDisabledPartitionName(std::u16string const& aName) {
+        fDisabledPartitions.push_back(aName);
+    }
+    void registerEnabledPartitionName(std::u16string const& aName) {
+        fEnabledPartitions.push_back(aName);
+    }
+    std::vector<std::u16string> const& raisedEventNames() const { return fRaisedEvents; }
+    std::vector<std::u16string> const& disabledPartitionNames() const {
+        return fDisabledPartitions;
+    }
+    std::vector<std::u16string> const& enabledPartitionNames() const { return fEnabledPartitions; }
+
+    /// The run-time index of an event or a partition in generated code: names are numbered from 0
+    /// in order of first request, unless the caller fixed them.
+    std::uint32_t getEventRuntimeIndex(std::u16string const& aName) const;
+    int getPartitionRuntimeIndex(std::u16string const& aName) const;
+    void setEventRuntimeIndex(std::u16string const& aName, std::uint32_t aIndex) {
+        fEventIndexes[aName] = aIndex;
+    }
+    void setPartitionRuntimeIndex(std::u16string const& aName, int aIndex) {
+        fPartitionIndexes[aName] = aIndex;
+    }
 
 private:
     ir::Chart fChart;
-    CG::Var* fDkStructVar = nullptr;
+    ChartVars fVars;
+    std::unordered_map<ir::Container::Impl const*, CG::Fcn*> fContainerFcns;
+    TimerIndexTable fTimers;
+    std::vector<ChangeDetectionRecord> fRecords;
+    bool fModelReferenceTarget = false;
+    bool fPartitionFlag = true;
+    std::vector<std::u16string> fRaisedEvents;
+    std::vector<std::u16string> fDisabledPartitions;
+    std::vector<std::u16string> fEnabledPartitions;
+    mutable std::map<std::u16string, std::uint32_t> fEventIndexes;
+    mutable std::map<std::u16string, int> fPartitionIndexes;
 };
 
 } // namespace QV::cdr

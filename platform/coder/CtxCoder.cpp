@@ -33,7 +33,9 @@ bool isAction(CdrFcnTypeEnum aKind) {
 CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)
     : fCtx(aCtx), fSettings(aSettings),
       fExternalPrototypes(aCtx->globalScope()->createChild("external")),
-      fHelperFcns(aCtx->globalScope()->createChild("helpers")) {}
+      fHelperFcns(aCtx->globalScope()->createChild("helpers")),
+      fPxArrayVars(aCtx->globalScope()->createChild("pxArrayVars")),
+      fPxArrayFcns(aCtx->globalScope()->createChild("pxArrayFcns")) {}
 
 CtxCoder::~CtxCoder() = default;
 
@@ -44,6 +46,16 @@ FcnInfo const* CtxCoder::getFcnInfo(CG::Fcn const* aFcn) const {
 
 void CtxCoder::setFcnInfo(CG::Fcn const* aFcn, FcnInfoSettings aSettings) {
     fFcnInfos.insert_or_assign(aFcn, FcnInfo(aSettings));
+}
+
+VariableInfo const* CtxCoder::getVariableInfo(ir::Variable const& aVariable) const {
+    auto it = fVariableInfos.find(aVariable.impl());
+    return it != fVariableInfos.end() ? &it->second : nullptr;
+}
+
+void CtxCoder::setVariableInfo(ir::Variable const& aVariable, VariableInfoSettings aSettings) {
+    CG_ASSERT(aVariable);
+    fVariableInfos.insert_or_assign(aVariable.impl(), VariableInfo(aSettings));
 }
 
 VarInfo const* CtxCoder::getVarInfo(CG::Var const* aVar) const {

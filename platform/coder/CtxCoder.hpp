@@ -14,6 +14,7 @@
 #include <utility>
 
 namespace CG {
+class Const;
 class Ctx;
 class Fcn;
 class Scope;
@@ -125,6 +126,24 @@ private:
     VarInfoSettings fSettings;
 };
 
+struct VariableInfoSettings {
+    /// The IR variable that holds the chart variable; null for a constant without storage.
+    CG::Var* fCGVar = nullptr;
+    /// The named constant that stands for a chart constant; null for none.
+    CG::Const* fNamedConst = nullptr;
+};
+
+/// What the chart coder made of one variable of the chart model.
+class VariableInfo {
+public:
+    explicit VariableInfo(VariableInfoSettings aSettings) : fSettings(aSettings) {}
+    CG::Var* getCGVar() const { return fSettings.fCGVar; }
+    CG::Const* getNamedConst() const { return fSettings.fNamedConst; }
+
+private:
+    VariableInfoSettings fSettings;
+};
+
 class CtxCoder {
 public:
     CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings);
@@ -164,6 +183,10 @@ public:
     CG::Scope* getScopeForExternalPrototypes() const { return fExternalPrototypes; }
     /// Where helper functions that transforms generate are defined.
     CG::Scope* getScopeForHelperFcns() const { return fHelperFcns; }
+    /// Where the workspace arrays that simulation reads are declared.
+    CG::Scope* getScopeForPxArrayVars() const { return fPxArrayVars; }
+    /// Where the run-time functions that return arrays are declared.
+    CG::Scope* getScopeForPxArrayFcns() const { return fPxArrayFcns; }
 
     FcnInfo const* getFcnInfo(CG::Fcn const* aFcn) const;
     void setFcnInfo(CG::Fcn const* aFcn, FcnInfoSettings aSettings);
@@ -173,6 +196,9 @@ public:
     void setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings);
     /// Gives a function a kind (its FcnInfo's getType), replacing an earlier one.
     void registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const;
+    /// What became of a variable of the chart model; null for one the coder did not see.
+    VariableInfo const* getVariableInfo(ir::Variable const& aVariable) const;
+    void setVariableInfo(ir::Variable const& aVariable, VariableInfoSettings aSettings);
 
     // Properties of functions and variables; false for those without information.
     bool isCustomCodeFcn(CG::Fcn const* aFcn) const;
@@ -200,8 +226,11 @@ private:
     ChartCoder* fChartCoder = nullptr;
     CG::Scope* fExternalPrototypes;
     CG::Scope* fHelperFcns;
+    CG::Scope* fPxArrayVars;
+    CG::Scope* fPxArrayFcns;
     mutable std::unordered_map<CG::Fcn const*, FcnInfo> fFcnInfos;
     mutable std::unordered_map<CG::Var const*, VarInfo> fVarInfos;
+    std::unordered_map<ir::Variable::Impl const*, VariableInfo> fVariableInfos;
     mutable std::unordered_map<std::type_index, std::unique_ptr<xform::Memento>> fMementos;
 };
 

@@ -2,15 +2,26 @@
 // What the caller supplies as behaviour: the services a transform asks for, and the objects they
 // hand out. Each is an interface; host/ holds the one implementation of them.
 
+#include "chart/Model.hpp"
 #include "foundation/BaseMsgID.hpp"
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class pxArray;
 
 namespace CG {
+class Cfg;
+class Const;
+class Ctx;
 class Expr;
+class Fcn;
 class Node;
+class Scope;
 class Service;
+class Stmt;
+class Type;
 class Var;
 } // namespace CG
 
@@ -19,11 +30,6 @@ namespace QV {
 namespace cdr {
 class CtxCoder;
 } // namespace cdr
-
-namespace ir {
-class Chart;
-class Object;
-} // namespace ir
 
 /// Told of every step of a run, before and after its work.
 class TransformObserver {
@@ -41,11 +47,13 @@ public:
     virtual void logError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) = 0;
     virtual void reportError(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) = 0;
     virtual void reportWarning(CG::Node* aNode, resource_core::BaseMsgID const& aMessage) = 0;
-    /// A problem of a chart object, or of the whole chart.
-    virtual void reportError(ir::Object const& aObject,
-                             resource_core::BaseMsgID const& aMessage) = 0;
-    virtual void reportWarning(ir::Object const& aObject,
-                               resource_core::BaseMsgID const& aMessage) = 0;
+    /// A problem of a chart object.
+    virtual void reportErrorOnObject(ir::Object const& aObject,
+                                     resource_core::BaseMsgID const& aMessage) = 0;
+    virtual void reportWarningOnObject(ir::Object const& aObject,
+                                       resource_core::BaseMsgID const& aMessage) = 0;
+    /// The path by which the user knows a chart object, for messages: "chart/state/datum".
+    virtual std::u16string getObjectFullName(ir::Object const& aObject) = 0;
     /// A problem of the chart as a whole.
     virtual void reportErrorOnChart(ir::Chart const& aChart,
                                     resource_core::BaseMsgID const& aMessage) = 0;
@@ -74,6 +82,22 @@ private:
     TransformOptionSettings fSettings;
 };
 
+/// One temporal-logic counter as the caller describes it.
+struct TemporalCounterRecord {
+    /// 5 counts absolute time; 0 and 4 count events or executions with their own wrapping; any
+    /// other kind counts and always wraps to 1.
+    std::int32_t kind = 0;
+    /// 1: the counter stops at its maximum instead of comparing with a threshold.
+    std::int32_t saturate = 0;
+    std::uint32_t bitWidth = 32;
+    /// 0 a number, 1 a chart datum or message, 2 a function call.
+    std::int32_t thresholdKind = 0;
+    double thresholdValue = 0.0;
+    rq::zero::ModelElement thresholdSymbol;
+    CG::Fcn* thresholdFcn = nullptr;
+    CG::Var* counterVar = nullptr;
+};
+
 /// The caller's part in lowering: decisions and replacements that only it can make.
 class LoweringService {
 public:
@@ -83,6 +107,23 @@ public:
     /// The caller's two notes on an argument whose type differs from its block-diagram inport.
     virtual std::int32_t inportMismatchValue14(CG::Expr* aActual) const = 0;
     virtual std::uint64_t inportMismatchValue15(CG::Expr* aActual) const = 0;
+
+    /// The constant of the wanted type that stands for an initial value; for a matrix type a
+    /// static matrix constant of the value's own dimensions.
+    virtual CG::Const* createInitialValueConst(CG::Ctx* aCtx, CG::Scope* aScope,
+                                               ir::Variable const& aVariable, pxArray const* aValue,
+                                               CG::Type* aType) const = 0;
+    /// Finishes the initialisation of the data that chart initialisation cannot read, at the
+    /// statement that asks for it, which is still in its graph.
+    virtual void completeDeferredInit(CG::Cfg* aCfg, CG::Node* aStmt) const = 0;
+    /// The statement that replaces a statement whose lowering is the caller's; null for none.
+    virtual CG::Stmt* lowerDelegatedNode(CG::Cfg* aCfg, CG::Node* aStmt,
+                                         cdr::CtxCoder const* aCoder) const = 0;
+    /// The counter under two keys, and all counters under them, indexed from 0.
+    virtual TemporalCounterRecord const& getTemporalCounter(CG::Cfg* aCfg, std::uint32_t aKey2,
+                                                            std::uint32_t aKey1) const = 0;
+    virtual std::vector<TemporalCounterRecord> const&
+    getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const = 0;
 };
 
 class Services {

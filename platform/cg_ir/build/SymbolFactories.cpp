@@ -6,8 +6,10 @@
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
+#include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "fixpt/DataValue.hpp"
+#include "foundation/Assert.hpp"
 
 namespace CG {
 
@@ -123,6 +125,34 @@ QuasiNumericConst* ConstFactory::numericConst(Type* aType, double aValue, char c
 StringConst* ConstFactory::stringConst(std::string_view aText) const {
     StringConst* constant = fCtx->pool()->make<StringConst>(fCtx, TypeFactory(fCtx).stringType(),
                                                             fCtx->cgString(aText));
+    if (fScope != nullptr) fScope->append(constant);
+    return constant;
+}
+
+StaticMatrixConst* ConstFactory::staticMatrixConst(Type* aMatrixType,
+                                                   std::vector<Const*> aElements) const {
+    CG_ASSERT(StaticMatrixType::isa(aMatrixType));
+    CG_ASSERT(aElements.size() == static_cast<MatrixType*>(aMatrixType)->numElements());
+    StaticMatrixConst* constant =
+        fCtx->pool()->make<StaticMatrixConst>(fCtx, aMatrixType, std::move(aElements));
+    if (fScope != nullptr) fScope->append(constant);
+    return constant;
+}
+
+EnumConst* ConstFactory::enumConst(EnumType* aType, std::int64_t aValue, char const* aName) const {
+    CG_ASSERT(aType != nullptr);
+    char const* name = aName;
+    for (Enumerator const& member : aType->enumerators())
+        if (name == nullptr && member.fValue == aValue) name = member.fName;
+    EnumConst* constant = fCtx->pool()->make<EnumConst>(fCtx, name, aType, aValue);
+    if (fScope != nullptr) fScope->append(constant);
+    return constant;
+}
+
+ComplexConst* ConstFactory::complexConst(Type* aComplexType, QuasiNumericConst* aReal,
+                                         QuasiNumericConst* aImag) const {
+    CG_ASSERT(ComplexType::isa(aComplexType) && aReal != nullptr && aImag != nullptr);
+    ComplexConst* constant = fCtx->pool()->make<ComplexConst>(fCtx, aComplexType, aReal, aImag);
     if (fScope != nullptr) fScope->append(constant);
     return constant;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace FXP {
 class DataValue;
@@ -12,12 +13,16 @@ struct MathMode;
 
 namespace CG {
 
+class ComplexConst;
 class Const;
 class Ctx;
+class EnumConst;
+class EnumType;
 class Fcn;
 class FixptType;
 class QuasiNumericConst;
 class Scope;
+class StaticMatrixConst;
 class StringConst;
 class Type;
 class Var;
@@ -62,6 +67,12 @@ public:
     QuasiNumericConst* valueConst(Type* aType, FXP::DataValue const& aValue,
                                   char const* aText = nullptr) const;
     StringConst* stringConst(std::string_view aText) const;
+    /// The elements are constants of the matrix type's element type, in its storage order.
+    StaticMatrixConst* staticMatrixConst(Type* aMatrixType, std::vector<Const*> aElements) const;
+    /// The member of the enumeration with that value; the name is the member's when null.
+    EnumConst* enumConst(EnumType* aType, std::int64_t aValue, char const* aName = nullptr) const;
+    ComplexConst* complexConst(Type* aComplexType, QuasiNumericConst* aReal,
+                               QuasiNumericConst* aImag) const;
 
 private:
     QuasiNumericConst* finish(QuasiNumericConst* aConst, char const* aText) const;

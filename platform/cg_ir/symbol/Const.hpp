@@ -4,7 +4,9 @@
 #include "cg_ir/symbol/Symbol.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace FXP {
 class DataValue;
@@ -22,7 +24,7 @@ enum ConstFlag : std::uint32_t {
 
 class Const : public Symbol {
 public:
-    enum class Form : std::uint8_t { QuasiNumeric, String, Matrix, Function };
+    enum class Form : std::uint8_t { QuasiNumeric, String, Matrix, Function, Enum, Complex };
 
     Type* type() const { return fType; }
     void setType(Type* aType) { fType = aType; }
@@ -91,6 +93,51 @@ public:
 
 private:
     char const* fText;
+};
+
+/// A constant of a static matrix type: one constant of the element type per element, in the
+/// matrix type's storage order.
+class StaticMatrixConst : public Const {
+public:
+    StaticMatrixConst(Ctx* aCtx, Type* aType, std::vector<Const*> aElements)
+        : Const(aCtx, nullptr, aType, Form::Matrix), fElements(std::move(aElements)) {}
+    std::span<Const* const> elements() const { return fElements; }
+    static bool isa(Symbol const* aSymbol) {
+        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::Matrix;
+    }
+
+private:
+    std::vector<Const*> fElements;
+};
+
+/// A member of an enumeration, by its value.
+class EnumConst : public Const {
+public:
+    EnumConst(Ctx* aCtx, char const* aName, Type* aType, std::int64_t aValue)
+        : Const(aCtx, aName, aType, Form::Enum), fValue(aValue) {}
+    std::int64_t value() const { return fValue; }
+    static bool isa(Symbol const* aSymbol) {
+        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::Enum;
+    }
+
+private:
+    std::int64_t fValue;
+};
+
+/// A complex constant: its real and imaginary parts, constants of the base type.
+class ComplexConst : public Const {
+public:
+    ComplexConst(Ctx* aCtx, Type* aType, QuasiNumericConst* aReal, QuasiNumericConst* aImag)
+        : Const(aCtx, nullptr, aType, Form::Complex), fReal(aReal), fImag(aImag) {}
+    QuasiNumericConst* real() const { return fReal; }
+    QuasiNumericConst* imag() const { return fImag; }
+    static bool isa(Symbol const* aSymbol) {
+        return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::Complex;
+    }
+
+private:
+    QuasiNumericConst* fReal;
+    QuasiNumericConst* fImag;
 };
 
 /// True when the constant is a function.
