@@ -47,6 +47,11 @@ namespace CG {
 
 Type* cg_type_plain_type(Type* aType) { return aType != nullptr ? aType->unqualified() : nullptr; }
 
+PointerType* cg_type_opaque_ptr_create(Ctx* aCtx, Scope*, char const* aName) {
+    CG_ASSERT(aName != nullptr);
+    return TypeFactory(aCtx).opaquePointerType(aName);
+}
+
 bool cg_type_is_complex_any(Type const* aType) { return ComplexType::isa(aType); }
 
 Type* cg_type_complex_base_any(Type* aType) {

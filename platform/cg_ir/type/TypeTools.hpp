@@ -9,7 +9,9 @@
 
 namespace CG {
 
+class Ctx;
 class MatrixType;
+class PointerType;
 class Scope;
 class SymbolicSize;
 class Type;
@@ -37,6 +39,8 @@ bool isFloatType(Type const* aType);
 
 /// The type without its qualifiers; null stays null.
 Type* cg_type_plain_type(Type* aType);
+/// The opaque pointer type of that name in the context: one type per name, whichever scope asks.
+PointerType* cg_type_opaque_ptr_create(Ctx* aCtx, Scope* aScope, char const* aName);
 /// A complex type, qualified or not.
 bool cg_type_is_complex_any(Type const* aType);
 /// The base of a complex type, qualified or not; the type must be complex.
