@@ -14,6 +14,9 @@
 #include "ir_support/ChartNodeKinds.hpp"
 #include "lowering/StmtReplacement.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace QV::xform {
 
 namespace {
@@ -22,8 +25,23 @@ namespace {
 constexpr int kZeroInitVarKind = 46;
 
 /// The variable kinds whose dimension sizes kind 4124 leaves alone.
+constexpr int kKindsWithOwnDimensionSizes[] = {8, 9, 35};
+
 bool keepsItsDimensionSizes(int aVarKind) {
-    return aVarKind == 8 || aVarKind == 9 || aVarKind == 35;
+    return std::ranges::find(kKindsWithOwnDimensionSizes, aVarKind) !=
+           std::end(kKindsWithOwnDimensionSizes);
+}
+
+/// Operand i of a statement; null when it has fewer.
+CG::Expr* operandOf(CG::Node* aStmt, std::uint32_t aIndex) {
+    return aIndex < aStmt->numSlots() ? aStmt->slot(aIndex) : nullptr;
+}
+
+/// The deep clone of the variable that operand i must be.
+CG::Expr* clonedVariable(CG::Node* aStmt, std::uint32_t aIndex) {
+    CG::Node* node = operandOf(aStmt, aIndex);
+    CG_ASSERT(node != nullptr);
+    return CG::VarExpr::cast(node)->cloneDeep();
 }
 
 /// Merges the flags of the lowered statement into a node made for it.
@@ -90,10 +108,10 @@ void HighLevelNodeLowerer::lowerDisplayStmt(CG::Node* aNode, CG::Cfg* aCfg) {
 void HighLevelNodeLowerer::lowerHighLevelAssignment(CG::Node* aNode, CG::Cfg* aCfg) {
     CG::TagCreatorSourceLocationPropagator location(aNode);
     lowering::replaceStmt(aNode, aCfg, &fTypeChecker, [&](CG::CoreConstructionFacade& aFacade) {
-        CG::Expr* target = CG::VarExpr::cast(aNode->slot(0))->cloneDeep();
-        CG::Expr* operand = CG::Node::asserting_cast<CG::Expr>(aNode->slot(1));
-        CG_ASSERT(operand != nullptr);
-        CG::Expr* value = operand->cloneDeep();
+        CG::Expr* target = clonedVariable(aNode, 0);
+        CG::Node* node = operandOf(aNode, 1);
+        CG_ASSERT(node != nullptr);
+        CG::Expr* value = CG::Node::asserting_cast<CG::Expr>(node)->cloneDeep();
         if (CG::VarExpr::isa(value)) value = aFacade.derefE(value);
         aFacade.appendExprS(aFacade.assignE(target, value));
     });
@@ -102,13 +120,13 @@ void HighLevelNodeLowerer::lowerHighLevelAssignment(CG::Node* aNode, CG::Cfg* aC
 void HighLevelNodeLowerer::lowerSetFlag(CG::Node* aNode, CG::Cfg* aCfg, std::uint32_t aValue) {
     CG::TagCreatorSourceLocationPropagator location(aNode);
     lowering::replaceStmt(aNode, aCfg, &fTypeChecker, [&](CG::CoreConstructionFacade& aFacade) {
-        CG::Expr* flag = CG::VarExpr::cast(aNode->slot(0))->cloneDeep();
+        CG::Expr* flag = clonedVariable(aNode, 0);
         aFacade.appendExprS(aFacade.assignE(flag, aFacade.constE(aFacade.sint32C(aValue))));
     });
 }
 
 void HighLevelNodeLowerer::lowerFcnCall(CG::Node* aNode, CG::Cfg* aCfg) {
-    CG::Node* node = aNode->slot(0);
+    CG::Node* node = operandOf(aNode, 0);
     CG_ASSERT(node != nullptr);
     CG::Fcn* callee = CG::Fcn::cast(CG::ConstExpr::cast(node)->value());
     lowering::replaceStmt(aNode, aCfg, &fTypeChecker, [&](CG::CoreConstructionFacade& aFacade) {

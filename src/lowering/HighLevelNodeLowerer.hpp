@@ -4,6 +4,7 @@
 // it, and removes it.
 
 #include "cg_ir/build/TypeChecker.hpp"
+#include "qv_xform_export.hpp"
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ class CtxCoder;
 
 namespace QV::xform {
 
-class HighLevelNodeLowerer {
+class QV_XFORM_EXPORT HighLevelNodeLowerer {
 public:
     HighLevelNodeLowerer(LoweringService* aLoweringService, ErrorManager* aErrorManager,
                          cdr::CtxCoder const* aCtxInfo);
@@ -31,12 +32,19 @@ public:
     /// Lowers a statement of the kinds 4000 to 4999 by its group; the kept ones stay.
     void dispatchHighLevelNode(CG::Node* aNode, CG::Cfg* aCfg);
 
+    /// Keeps a display statement only in a simulation that does not drop them.
     void lowerDisplayStmt(CG::Node* aNode, CG::Cfg* aCfg);
+    /// Operand 0 (a variable) := operand 1, read when it is a variable.
     void lowerHighLevelAssignment(CG::Node* aNode, CG::Cfg* aCfg);
+    /// Operand 0 (a variable) := the int32 value.
     void lowerSetFlag(CG::Node* aNode, CG::Cfg* aCfg, std::uint32_t aValue);
+    /// A call without arguments of the function that operand 0 holds, with the statement's flags.
     void lowerFcnCall(CG::Node* aNode, CG::Cfg* aCfg);
+    /// The lowering service's replacement, or nothing.
     void lowerDelegatedNode(CG::Node* aNode, CG::Cfg* aCfg);
+    /// Every kind-46 variable of the graph's scope := 0.0.
     void zeroVarsOfCdrType46(CG::Node* aNode, CG::Cfg* aCfg);
+    /// The first size of each dimension of the scope's variable-size matrices that has one.
     void initVariableSizeDims(CG::Node* aNode, CG::Cfg* aCfg);
 
     /// The chart asks for the checks of 64-bit initial values: its extra checks are on and its

@@ -444,6 +444,10 @@ Node* NodeFactory::cloneShallow(Node const* aNode, Origin aOrigin) {
     CG_ASSERT(copy->isExpr());
     fCfg->listMadeNode(copy);
     ctx()->tags().copy(aNode, copy);
+    // A clone made while a location is being propagated takes that location, as new nodes do.
+    if (SourceLocation const* location = ctx()->currentSourceLocation())
+        ctx()->tags().set(copy, TagSourceLocation::category(),
+                          std::make_unique<TagSourceLocation>(*location));
     return copy;
 }
 
