@@ -20,7 +20,7 @@ std::vector<double> elementValues(CG::Const* aConst) {
 
 class HostLoweringServiceTest : public ::testing::Test {
 protected:
-    host::ChartBuilder fChart{"chart", *host::targetSettings("sim")};
+    host::ChartBuilder fChart{"chart", QV::cdr::CodingSettings{.fSimulation = true}};
     host::HostLoweringService fService;
     QV::ir::Variable fVariable;
 };
@@ -91,7 +91,7 @@ TEST_F(HostLoweringServiceTest, CountersAreFoundUnderTheirKeysInOrder) {
 }
 
 TEST(HostErrorManagerTest, FullNameRunsFromTheChartToTheObject) {
-    host::ChartBuilder chart("boiler", *host::targetSettings("sim"));
+    host::ChartBuilder chart("boiler", QV::cdr::CodingSettings{.fSimulation = true});
     QV::ir::State heating = chart.state("Heating");
     CG::Var* level = chart.data("level", chart.types().doubleType(), host::kLocalData, heating);
     QV::ir::Symbol datum = chart.coder().getVarInfo(level)->getObject();

@@ -293,10 +293,11 @@ TEST_F(LowerHighLevelNodesTest, LowererQueriesReadTheChartAndItsParameters) {
     host::ChartBuilder chart("c", QV::cdr::CodingSettings{});
     QV::xform::HighLevelNodeLowerer lowerer(&fServices.lowering(), &fServices.errors(),
                                             &chart.coder());
+    QV::ir::Chart model = chart.chart();
     for (auto [extraChecks, language, applies] :
          {std::tuple{true, 0, true}, {true, 1, false}, {false, 0, false}}) {
-        chart.chart()->chartExtraChecksFlag = extraChecks;
-        chart.chart()->fActionLanguage = language;
+        model->chartExtraChecksFlag = extraChecks;
+        model->fActionLanguage = language;
         EXPECT_EQ(lowerer.int64ChecksApply(), applies) << extraChecks << language;
     }
     QV::cdr::CtxCoder alone(&chart.ctx(), {});
