@@ -77,6 +77,7 @@ TEST(DeepTrees, AnExpressionTenThousandDeepIsWalkedClonedPrintedAndCompacted) {
         EXPECT_EQ(count(CG::ExprIterator<CG::Expr>(stmt, true)), nodes);
         EXPECT_EQ(count(CG::OrderedCfgNodeIterator(fn.cfg())), nodes + 3);
         EXPECT_EQ(count(CG::CfgExprWalk<CG::AddExpr>(fn.cfg())), std::size_t{kDepth});
+        EXPECT_EQ(count(CG::CfgPreOrderExprWalk<CG::AddExpr>(fn.cfg())), std::size_t{kDepth});
         EXPECT_TRUE(deepest->isInGraph());
         EXPECT_EQ(deepest->rootStmt(), stmt);
         EXPECT_TRUE(assign->effectsMemento().fWrites);

@@ -368,4 +368,43 @@ TEST(CfgExprWalk, WalksAStatementThatTwoBranchesLeadToOnce) {
     EXPECT_EQ(labels(CG::CfgExprWalk<CG::VarExpr>(fn.cfg())), (Labels{"a", "i"}));
 }
 
+TEST(CfgPreOrderExprWalk, YieldsACallBeforeTheCallsInItsOperandsOnTheSameStatementWalk) {
+    irtest::Function fn;
+    CG::CoreConstructionFacade& f = fn.f;
+    // if (a > 0) { f1(f2()); } else { f3(f4(), f5()); } f6(f7());
+    f.beginIf(f.greaterThanE(f.derefE(fn.local("a")), f.sint32E(0)));
+    f.appendExprS(f.callE(fn.prototype("f1"), {f.callE(fn.prototype("f2"))}));
+    f.beginElse();
+    f.appendExprS(
+        f.callE(fn.prototype("f3"), {f.callE(fn.prototype("f4")), f.callE(fn.prototype("f5"))}));
+    f.endIf();
+    f.appendExprS(f.callE(fn.prototype("f6"), {f.callE(fn.prototype("f7"))}));
+    // Statements in the order of the post-order walk; within each, parents first.
+    EXPECT_EQ(labels(CG::CfgPreOrderCallExprIterator(fn.cfg())),
+              (Labels{"f3()", "f4()", "f5()", "f6()", "f7()", "f1()", "f2()"}));
+    EXPECT_EQ(labels(CG::CfgCallExprIterator(fn.cfg())),
+              (Labels{"f4()", "f5()", "f3()", "f7()", "f6()", "f2()", "f1()"}));
+}
+
+TEST(CfgPreOrderExprWalk, LeavesOutTheOperandsOfAnAbandonedOrReplacedCall) {
+    irtest::Function fn;
+    CG::CoreConstructionFacade& f = fn.f;
+    // f1(f2(f3())); f4(f5()); f6(f7());
+    f.appendExprS(
+        f.callE(fn.prototype("f1"), {f.callE(fn.prototype("f2"), {f.callE(fn.prototype("f3"))})}));
+    f.appendExprS(f.callE(fn.prototype("f4"), {f.callE(fn.prototype("f5"))}));
+    f.appendExprS(f.callE(fn.prototype("f6"), {f.callE(fn.prototype("f7"))}));
+    CG::Fcn* g = fn.prototype("g");
+    Labels walked;
+    CG::CfgPreOrderCallExprIterator calls(fn.cfg());
+    for (CG::CallExpr* call : calls) {
+        walked.push_back(irtest::label(call));
+        std::string callee = call->calleeFcn()->name();
+        if (callee == "f2") calls.abandonSubtree();
+        // Replaced by a call that holds its operand: neither is walked.
+        if (callee == "f4") call->replaceWith(f.callE(g, {call->input(0)}));
+    }
+    EXPECT_EQ(walked, (Labels{"f1()", "f2()", "f4()", "f6()", "f7()"}));
+}
+
 } // namespace

@@ -58,6 +58,12 @@ TEST_F(Scopes, AVariableLookupPassesOverOtherMembersOfItsName) {
     EXPECT_EQ(static_cast<CG::TypeDecl*>(scope->findByName("S"))->type(), record);
     EXPECT_EQ(scope->findVar("S"), variable);
     EXPECT_EQ(record->scope(), scope);
+
+    // The last member of a name leaves, and the next one queues behind the one before it.
+    scope->remove(variable);
+    EXPECT_EQ(scope->findVar("S"), nullptr);
+    CG::Var* another = var("S");
+    EXPECT_EQ(scope->findVar("S"), another);
 }
 
 TEST_F(Scopes, MembersAddedDuringAWalkAreWalked) {

@@ -13,6 +13,11 @@ void Expr::replaceWith(Expr* aNew) {
     holder->setSlot(slotInParent(), aNew);
 }
 
+void Expr::markAndReplaceWith(Expr* aNew) {
+    overwriteAllFlags(flags() | kReplacedFlag);
+    replaceWith(aNew);
+}
+
 Expr* Expr::cloneDeep() const {
     NodeFactory factory(cfg(), nullptr);
     return factory.cloneDeep(this, origin());

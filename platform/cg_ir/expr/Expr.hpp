@@ -19,6 +19,8 @@ public:
     /// aNew takes this node's place in its parent, and this node is detached; it stays readable and
     /// may be attached again, below aNew among other places. aNew may be an operand of this node.
     void replaceWith(Expr* aNew);
+    /// replaceWith, after flagging this node as replaced (kReplacedFlag).
+    void markAndReplaceWith(Expr* aNew);
     /// A copy of the whole tree, in the same graph, detached.
     Expr* cloneDeep() const;
     /// The topmost expression above this one.

@@ -38,6 +38,24 @@ bool cg_const_is_function(Const const* aConst) {
     return aConst != nullptr && aConst->form() == Const::Form::Function;
 }
 
+StringConst* StringConst::cast(Const* aConst) {
+    if (aConst != nullptr) CG_ASSERT(isa(aConst));
+    return static_cast<StringConst*>(aConst);
+}
+
+std::string ConstTools::charMatrixToString(StaticMatrixConst const* aConst) {
+    CG_ASSERT(aConst != nullptr);
+    std::string text;
+    text.reserve(aConst->elements().size());
+    for (Const const* element : aConst->elements()) {
+        CG_ASSERT(QuasiNumericConst::isa(element));
+        auto character = static_cast<char>(static_cast<QuasiNumericConst const*>(element)->toInt());
+        if (character == '\0') break;
+        text += character;
+    }
+    return text;
+}
+
 } // namespace CG
 
 namespace CG {

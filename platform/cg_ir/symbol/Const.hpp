@@ -90,6 +90,8 @@ public:
     static bool isa(Symbol const* aSymbol) {
         return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::String;
     }
+    /// The constant as a string constant; null passes, any other constant fails.
+    static StringConst* cast(Const* aConst);
 
 private:
     char const* fText;
@@ -142,5 +144,10 @@ private:
 
 /// True when the constant is a function.
 bool cg_const_is_function(Const const* aConst);
+
+namespace ConstTools {
+/// The text of a matrix of characters: its elements in storage order, up to the first NUL.
+std::string charMatrixToString(StaticMatrixConst const* aConst);
+} // namespace ConstTools
 
 } // namespace CG

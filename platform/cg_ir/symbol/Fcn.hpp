@@ -72,6 +72,9 @@ public:
     /// are bound to the real function before the code runs.
     bool isCevalCall() const { return fCevalCall; }
     void setIsCevalCall(bool aCeval) { fCevalCall = aCeval; }
+    /// A function of the target's template language, which generated code expands in place.
+    bool isVek() const { return fVek; }
+    void setIsVek(bool aVek) { fVek = aVek; }
     FcnFlags::ExternalFcnMajorityModes majorityMode() const { return fMajority; }
     void setMajorityMode(FcnFlags::ExternalFcnMajorityModes aMode) { fMajority = aMode; }
 
@@ -97,6 +100,7 @@ private:
     bool fPure = false;
     bool fReadOnlyInputs = false;
     bool fCevalCall = false;
+    bool fVek = false;
     FcnFlags::ExternalFcnMajorityModes fMajority = FcnFlags::ExternalFcnMajorityModes::ColumnMajor;
 };
 

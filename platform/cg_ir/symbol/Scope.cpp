@@ -37,12 +37,11 @@ void Scope::append(Symbol* aSymbol) {
     fLast = aSymbol;
     ++fSize;
     if (aSymbol->name() == nullptr) return;
-    auto [it, inserted] = fIndex.try_emplace(aSymbol->name(), aSymbol);
+    auto [it, inserted] = fIndex.try_emplace(aSymbol->name(), SameName{aSymbol, aSymbol});
     if (!inserted) {
         // Later members of a repeated name queue behind the first, so a lookup answers the first.
-        Symbol* tail = it->second;
-        while (tail->fNextSameName != nullptr) tail = tail->fNextSameName;
-        tail->fNextSameName = aSymbol;
+        it->second.fLast->fNextSameName = aSymbol;
+        it->second.fLast = aSymbol;
     }
 }
 
@@ -53,15 +52,17 @@ void Scope::remove(Symbol* aSymbol) {
     if (aSymbol->name() != nullptr) {
         auto it = fIndex.find(aSymbol->name());
         CG_ASSERT(it != fIndex.end());
-        if (it->second == aSymbol) {
+        SameName& same = it->second;
+        if (same.fFirst == aSymbol) {
             if (aSymbol->fNextSameName != nullptr)
-                it->second = aSymbol->fNextSameName;
+                same.fFirst = aSymbol->fNextSameName;
             else
                 fIndex.erase(it);
         } else {
-            Symbol* before = it->second;
+            Symbol* before = same.fFirst;
             while (before->fNextSameName != aSymbol) before = before->fNextSameName;
             before->fNextSameName = aSymbol->fNextSameName;
+            if (same.fLast == aSymbol) same.fLast = before;
         }
     }
     aSymbol->fScope = nullptr;
@@ -71,7 +72,7 @@ void Scope::remove(Symbol* aSymbol) {
 
 Symbol* Scope::findByName(std::string_view aName) const {
     auto it = fIndex.find(aName);
-    return it != fIndex.end() ? it->second : nullptr;
+    return it != fIndex.end() ? it->second.fFirst : nullptr;
 }
 
 Var* Scope::findVar(std::string_view aName) const {

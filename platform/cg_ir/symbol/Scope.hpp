@@ -76,7 +76,12 @@ private:
     Symbol* fFirst = nullptr;
     Symbol* fLast = nullptr;
     std::size_t fSize = 0;
-    std::unordered_map<std::string_view, Symbol*> fIndex;
+    /// The first and the last member of each name; the others chain between them.
+    struct SameName {
+        Symbol* fFirst;
+        Symbol* fLast;
+    };
+    std::unordered_map<std::string_view, SameName> fIndex;
 };
 
 } // namespace CG
