@@ -33,7 +33,8 @@ inline std::shared_ptr<pxArray> pxValue(std::vector<std::size_t> aDims,
 class DataInitRig {
 public:
     explicit DataInitRig(char const* aTarget = "sim")
-        : fChart(std::make_unique<host::ChartBuilder>("chart", *host::targetSettings(aTarget))) {}
+        : fChart(std::make_unique<host::ChartBuilder>("chart",
+                                                      host::targetSettings(aTarget).value())) {}
     explicit DataInitRig(QV::cdr::CodingSettings aSettings)
         : fChart(std::make_unique<host::ChartBuilder>("chart", aSettings)) {}
 

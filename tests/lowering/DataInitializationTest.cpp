@@ -174,7 +174,7 @@ TEST(DataInitialization, GeneratedCodeCopiesTheParameterAndMachineDataTakeTheLit
 
 TEST(DataInitialization, MatrixParametersLandInTheirLayoutsElements) {
     for (bool rowMajor : {true, false}) {
-        QV::cdr::CodingSettings settings = *host::targetSettings("codegen");
+        QV::cdr::CodingSettings settings = host::targetSettings("codegen").value();
         settings.fRowMajorParameterLayout = rowMajor;
         WorkspaceRig rig(settings);
         CG::TypeFactory const& types = rig.types();

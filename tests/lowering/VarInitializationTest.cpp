@@ -229,3 +229,24 @@ TEST(VarInitialization, FieldDefaultsOfEveryKind) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VarInitialization, VariableSizeDataKeepTheirValuesOwnSize) {
+    DataInitRig rig;
+    CG::TypeFactory const& types = rig.types();
+    CG::Type* matrix = types.dynamicMatrixType(types.doubleType(), {3, 3}, {false, false});
+    CG::Var* scalar = rig.datum("a", matrix);
+    rig.literal(scalar, pxValue({1, 1}, {5}), {3, 3});
+    CG::Var* empty = rig.datum("b", matrix);
+    rig.literal(empty, nullptr, {3, 3});
+    CG::Var* vector = rig.datum("c", types.dynamicMatrixType(types.doubleType(), {6}, {false}));
+    rig.literal(vector, pxValue({1, 4}, {1, 2, 3, 4}), {6});
+    // A scalar is expanded to one element in every dimension; an empty value gives no code; a
+    // vector within the bound keeps its four elements.
+    EXPECT_EQ(rig.lower({scalar, empty, vector}),
+              "a = matrixexpand(5.0, [1, 1]); c = reshape([1.0, 2.0, 3.0, 4.0], [1u, 4u]);");
+    EXPECT_TRUE(rig.diagnostics().empty());
+}
+
+} // namespace
