@@ -238,6 +238,37 @@ TEST(DataInitialization, EnumerationsTakeTheirDefaultUnlessInScope11) {
               std::vector<std::string>{"InitValTypeMismatchEnum(\"g\", 'Colour', \"Shade.Dark\")"});
 }
 
+TEST(DataInitialization, MessagesAlwaysTakeTheTypedDefaults) {
+    DataInitRig rig;
+    CG::TypeFactory const& types = rig.types();
+    CG::EnumType* colour = types.enumType("Colour", rig.chart().scope(), types.sint32Type());
+    colour->addEnumerator("Red", 0);
+    colour->addEnumerator("Green", 1);
+    colour->setDefaultElement(1);
+    // A message of scope 11, which for a datum would skip the defaults.
+    QV::ir::Message message(new QV::ir::Message::Impl());
+    message->dataScope = 11;
+    QV::ir::Variable variable(new QV::ir::Variable::Impl());
+    variable->fSymbol = message.impl();
+    variable->fDataType = QV::ir::DataType::QV_ENUM_TYPE;
+    message->fVariable = variable;
+    CG::Var* var = CG::VarFactory(&rig.chart().ctx(), rig.chart().scope()).createVar("msg", colour);
+    QV::cdr::VarInfoSettings info;
+    info.fObject = message;
+    rig.chart().coder().setVarInfo(var, info);
+    rig.chart().coder().setVariableInfo(variable, {var, nullptr});
+    EXPECT_EQ(rig.lower({var}), "msg = Green;");
+}
+
+TEST(DataInitialization, AStructureFromTheWorkspaceIsFetchedTyped) {
+    WorkspaceRig rig("sim");
+    CG::StructType* pair = rig.types().structType("P", rig.chart().scope());
+    pair->addField("a", rig.types().doubleType());
+    CG::Var* s = rig.workspaceDatum("s", pair);
+    rig.variable(s)->fDataType = QV::ir::DataType::QV_STRUCT_TYPE;
+    EXPECT_EQ(rig.lower({s}), "s = (struct P)(struct P)qv_pxe_get_xfun_param(S, 3u, 1u);");
+}
+
 TEST(DataInitialization, AScalarDatumWithAVectorValueIsReportedAndTakesTheFirstElement) {
     DataInitRig rig;
     CG::Var* x = rig.datum("x", rig.types().doubleType());
