@@ -7,6 +7,7 @@
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeTools.hpp"
@@ -197,6 +198,32 @@ TEST(DataInitialization, MatrixParametersLandInTheirLayoutsElements) {
                 EXPECT_EQ(run.global(m).at({row, column}).asDouble(),
                           static_cast<double>(3 * row + column + 1))
                     << (rowMajor ? "row-major " : "column-major ") << row << "," << column;
+    }
+}
+
+TEST(DataInitialization, SymbolicSizesTakeTheWholeParameterAndWantAScalarSize) {
+    for (bool scalarSizing : {true, false}) {
+        WorkspaceRig rig("codegen");
+        CG::TypeFactory const& types = rig.types();
+        CG::MatrixTypeCreation creation =
+            CG::cg_type_matrix_create_start(types.doubleType(), false);
+        CG::cg_type_matrix_create_add_symbolic_dimension(creation, false,
+                                                         rig.chart().ctx().symbolicSize("N"));
+        CG::cg_type_matrix_create_add_dimension(creation, false, CG::Size64(3));
+        CG::Var* m =
+            rig.workspaceDatum("m", CG::cg_type_matrix_create_end(creation, nullptr, nullptr));
+        CG::Var* param = rig.datum("p_m", types.doubleType(), host::kParameterData);
+        CG::VarFactory(&rig.chart().ctx(), rig.chart().chartCoder().getMatrixParameterScope())
+            .createVar("p_m", types.matrixType(types.doubleType(), {6}));
+        rig.variable(m)->fUniqueInitParam = rig.variable(param);
+        rig.variable(m)->fCastsParameterToDouble = true;
+        rig.variable(m)->fSizingValue =
+            scalarSizing ? pxValue({1, 1}, {2}) : pxValue({1, 2}, {2, 3});
+        EXPECT_EQ(rig.lower({m}), "m = p_m;");
+        std::vector<std::string> const expected =
+            scalarSizing ? std::vector<std::string>{}
+                         : std::vector<std::string>{"InitValForSymbolicDimsNotScalar(\"m\")"};
+        EXPECT_EQ(QvTest::summaries(rig.diagnostics()), expected);
     }
 }
 

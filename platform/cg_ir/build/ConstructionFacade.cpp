@@ -198,7 +198,10 @@ Expr* SimpleConstructionFacade::maybeReshapeE(Expr* aValue, Type* aType, Origin 
     Type* to = aType != nullptr ? aType->unqualified() : nullptr;
     if (!StaticMatrixType::isa(to) || !MatrixType::isa(from)) return aValue;
     auto* target = static_cast<StaticMatrixType*>(to);
-    if (static_cast<MatrixType*>(from)->dimensions() == target->dimensions()) return aValue;
+    // Sizes still symbolic are laid out once they are known, not here.
+    if (target->numElements() == MatrixType::kUnknownSize ||
+        static_cast<MatrixType*>(from)->dimensions() == target->dimensions())
+        return aValue;
     return fNodes->matrixReshapeValExpr(
         aValue, SizeTools::dimsValExprOfStaticMatrixType(*fNodes, target), aType, aOrigin);
 }

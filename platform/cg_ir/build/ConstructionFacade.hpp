@@ -157,7 +157,7 @@ public:
     Expr* complexE(Expr* aReal, Expr* aImag, Type* aType = nullptr,
                    Origin aOrigin = Origin::current()) const;
     /// aValue laid into the dimensions of the static matrix type aType when it is a matrix of
-    /// other dimensions; aValue itself otherwise.
+    /// other dimensions and aType's sizes are all known; aValue itself otherwise.
     Expr* maybeReshapeE(Expr* aValue, Type* aType, Origin aOrigin = Origin::current()) const;
 
     /// A new statement that evaluates the expression, not yet in the graph.
