@@ -126,7 +126,7 @@ void HighLevelNodeLowerer::lowerDataInitialization(CG::Node* aNode, CG::Cfg* aCf
     ir::Symbol symbol = info != nullptr ? info->getObject() : ir::Symbol();
     ir::Variable variable = symbol ? symbol->getVariable() : ir::Variable();
     // Of a variable that stands for no chart datum nothing is known to initialise.
-    if (!variable) {
+    if (!variable || !variable->getSymbol()) {
         lowering::removeLoweredStmt(aNode, aCfg);
         return;
     }
