@@ -86,9 +86,11 @@ void HighLevelNodeLowerer::dispatchHighLevelNode(CG::Node* aNode, CG::Cfg* aCfg)
     case CDR_INIT_VARIABLE_SIZE_DIMS:
         initVariableSizeDims(aNode, aCfg);
         return;
-    // Not lowered yet: the temporal counters, the time bookkeeping, the state vector and the data
-    // initialisation stay for now, as the kept kinds do.
     case CDR_DATA_INITIALIZATION:
+        lowerDataInitialization(aNode, aCfg);
+        return;
+    // Not lowered yet: the temporal counters, the time bookkeeping and the state vector stay for
+    // now, as the kept kinds do.
     case CDR_TEMPORAL_COUNTER_RESET:
     case CDR_TEMPORAL_COUNTER_ADVANCE:
     case CDR_EVENT_COUNTER_WRAP:

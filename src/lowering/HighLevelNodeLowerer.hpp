@@ -10,7 +10,9 @@
 
 namespace CG {
 class Cfg;
+class CoreConstructionFacade;
 class Node;
+class Type;
 class Var;
 } // namespace CG
 
@@ -20,6 +22,10 @@ class LoweringService;
 namespace cdr {
 class CtxCoder;
 }
+namespace ir {
+class Container;
+class Variable;
+} // namespace ir
 } // namespace QV
 
 namespace QV::xform {
@@ -46,6 +52,28 @@ public:
     void zeroVarsOfCdrType46(CG::Node* aNode, CG::Cfg* aCfg);
     /// The first size of each dimension of the scope's variable-size matrices that has one.
     void initVariableSizeDims(CG::Node* aNode, CG::Cfg* aCfg);
+
+    /// Gives the datum of a data-initialisation statement its initial value: the typed defaults
+    /// of structures and enumerations, the workspace in simulation, a parameter in generated
+    /// code, or the literal value; then removes the statement.
+    void lowerDataInitialization(CG::Node* aNode, CG::Cfg* aCfg);
+    /// Every field of the structure variable gets its default.
+    static void lowerStructDataInitialization(CG::Var* aVar, CG::CoreConstructionFacade& aFacade);
+    /// The enumeration variable gets the default member of its type.
+    void lowerEnumDataDefaultInitialization(CG::Var* aVar, CG::CoreConstructionFacade& aFacade);
+    /// Simulation: the value from the workspace variable, or fetched from the block parameter
+    /// at run time; machine data within an error prefix of its own.
+    void lowerDataInitializationWorkspaceToSim(ir::Variable const& aVariable, CG::Var* aVar,
+                                               ir::Container const& aParent,
+                                               CG::CoreConstructionFacade& aFacade);
+    /// Generated code: the value copied from the datum's parameter variable.
+    void lowerDataInitializationWorkspaceToKTQ(ir::Variable const& aVariable,
+                                               CG::CoreConstructionFacade& aFacade);
+    /// The value as written, checked against the declared size.
+    void lowerDataInitializationFromLiteral(ir::Variable const& aVariable,
+                                            CG::CoreConstructionFacade& aFacade);
+    /// Reports a workspace value whose fixed-point or 64-bit description differs from the type.
+    void checkParameterValueAgainstType(ir::Variable const& aVariable, CG::Type* aType);
 
     /// The chart asks for the checks of 64-bit initial values: its extra checks are on and its
     /// action language is not the numeric one.

@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/iterator/StmtIter.hpp"
 #include "cg_ir/print/Printer.hpp"
@@ -10,6 +11,7 @@
 #include "cg_ir/symbol/Var.hpp"
 #include "foundation/Assert.hpp"
 #include "host/HostServices.hpp"
+#include "support/Evaluator.hpp"
 #include "support/Verifier.hpp"
 
 #include <gtest/gtest.h>
@@ -346,6 +348,62 @@ TEST_F(StructFcnBuilderTest, UntypedOperandFailsAnAssertion) {
         EXPECT_EQ(failure.message(), "In AggregateTypeExprTreeNode: Assertion failed: "
                                      "!CG::UntypedType::isa(cExpr->type())");
     }
+}
+
+} // namespace
+
+namespace {
+
+/// A value of Cells: n, then cell[0].a, cell[0].b, cell[1].a, cell[1].b.
+void fillCells(QvTest::Value& aValue, CG::TypeFactory const& aTypes, std::vector<double> aParts) {
+    aValue.field("n") = QvTest::Value::integer(aTypes.sint32Type(), static_cast<int>(aParts[0]));
+    for (std::size_t k = 0; k < 2; ++k) {
+        QvTest::Value& cell = aValue.field("cell").elements()[k];
+        cell.field("a") = QvTest::Value::floating(aTypes.doubleType(), aParts[1 + 2 * k]);
+        cell.field("b") =
+            QvTest::Value::integer(aTypes.sint32Type(), static_cast<int>(aParts[2 + 2 * k]));
+    }
+}
+
+TEST_F(StructFcnBuilderTest, RunComparisonAnswersWhetherEveryNestedElementIsEqual) {
+    CG::Fcn* equal = QV::xform::buildStructCompareFcn(ctx.globalScope(), cells, cells,
+                                                      CompMode::Equal, &errors, where());
+    CG::Fcn* differs = QV::xform::buildStructCompareFcn(ctx.globalScope(), cells, cells,
+                                                        CompMode::NotEqual, &errors, where());
+    std::vector<double> const base = {3, 1.5, 7, 2.5, 9};
+    struct Row {
+        char const* fWhat;
+        std::size_t fChanged;
+    } const rows[] = {{"the same", 99}, {"n", 0},         {"cell[0].a", 1},
+                      {"cell[0].b", 2}, {"cell[1].a", 3}, {"cell[1].b, the last", 4}};
+    for (Row const& row : rows) {
+        std::vector<double> other = base;
+        if (row.fChanged < other.size()) other[row.fChanged] += 1;
+        QvTest::Value left = QvTest::Value::zero(cells);
+        QvTest::Value right = QvTest::Value::zero(cells);
+        fillCells(left, types, base);
+        fillCells(right, types, other);
+        QvTest::Evaluator run(&ctx);
+        bool same = row.fChanged >= base.size();
+        EXPECT_EQ(run.run(equal, {left, right}).isTrue(), same) << row.fWhat;
+        EXPECT_EQ(run.run(differs, {left, right}).isTrue(), !same) << row.fWhat;
+    }
+    EXPECT_TRUE(errors.diagnostics().empty());
+}
+
+TEST_F(StructFcnBuilderTest, RunAssignmentCopiesEveryNestedElement) {
+    CG::VarFactory globals(&ctx, ctx.globalScope());
+    CG::Var* s = globals.createVar("s", cells);
+    CG::Var* t = globals.createVar("t", cells);
+    QV::xform::buildStructAssignmentExpr(*facade, facade->derefE(s), facade->derefE(t), &errors);
+    expectSound(caller);
+    QvTest::Evaluator run(&ctx);
+    fillCells(run.global(t), types, {3, 1.5, 7, 2.5, 9});
+    QvTest::Value const source = run.global(t);
+    run.call(caller);
+    EXPECT_EQ(run.global(s), source);
+    EXPECT_EQ(run.global(t), source);
+    EXPECT_TRUE(errors.diagnostics().empty());
 }
 
 } // namespace

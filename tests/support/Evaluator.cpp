@@ -617,10 +617,31 @@ Value constValue(CG::Const* aConst) {
     if (CG::StringConst::isa(aConst))
         return ValueAccess::retyped(
             Value::string(static_cast<CG::StringConst*>(aConst)->toString()), aConst->type());
+    if (CG::EnumConst::isa(aConst))
+        return Value::integer(aConst->type(), static_cast<CG::EnumConst*>(aConst)->value());
+    if (CG::StaticMatrixConst::isa(aConst) || CG::ComplexConst::isa(aConst)) {
+        Value result = Value::zero(aConst->type());
+        std::vector<CG::Const*> parts;
+        if (auto* complex =
+                CG::ComplexConst::isa(aConst) ? static_cast<CG::ComplexConst*>(aConst) : nullptr)
+            parts = {complex->real(), complex->imag()};
+        else
+            for (CG::Const* element : static_cast<CG::StaticMatrixConst*>(aConst)->elements())
+                parts.push_back(element);
+        if (parts.size() != result.elements().size())
+            throw EvalError("a constant of " + std::to_string(parts.size()) + " elements for " +
+                            typeText(aConst->type()));
+        for (std::size_t index = 0; index < parts.size(); ++index)
+            result.elements()[index] = constValue(parts[index]);
+        return result;
+    }
     if (!CG::QuasiNumericConst::isa(aConst))
         throw EvalError("the evaluator reads no constant of type " + typeText(aConst->type()));
     FXP::DataValue const& value = static_cast<CG::QuasiNumericConst*>(aConst)->fxpValue();
     if (value.type().isFloating()) return numberIn(floatingNum(value.toDouble()), aConst->type());
+    if (value.type().isBoolean())
+        return Value::integer(aConst->type(),
+                              static_cast<CG::QuasiNumericConst*>(aConst)->isZero() ? 0 : 1);
     if (value.wordLength() > 64 || !value.type().hasBinaryPointScaling())
         throw EvalError("the evaluator reads no constant " + value.toString() + " of " +
                         typeText(aConst->type()));
@@ -630,6 +651,32 @@ Value constValue(CG::Const* aConst) {
     if (!value.type().isSigned() && value.wordLength() == 64)
         wide = static_cast<Wide>(static_cast<std::uint64_t>(stored));
     return numberIn(exact(wide, value.type().exponent()), aConst->type());
+}
+
+/// The subscripts of the element at a place in column-major order of those dimensions.
+std::vector<std::uint64_t> columnMajorSubscripts(std::vector<std::uint64_t> const& aDims,
+                                                 std::uint64_t aIndex) {
+    std::vector<std::uint64_t> subscripts(aDims.size());
+    for (std::size_t dim = 0; dim < aDims.size(); ++dim) {
+        subscripts[dim] = aIndex % aDims[dim];
+        aIndex /= aDims[dim];
+    }
+    return subscripts;
+}
+
+/// The elements of a matrix, in column-major order, laid into a matrix of another shape.
+Value reshape(Value const& aMatrix, Type* aTo) {
+    CG::StaticMatrixType* from = staticMatrix(aMatrix.type());
+    CG::StaticMatrixType* to = staticMatrix(aTo);
+    if (from == nullptr || to == nullptr || aMatrix.kind() != Value::Kind::Matrix)
+        throw EvalError("a reshape of " + aMatrix.toString() + " into " + typeText(aTo));
+    Value result = Value::zero(aTo);
+    if (result.elements().size() != aMatrix.elements().size())
+        throw EvalError("a reshape of " + aMatrix.toString() + " into " + typeText(aTo));
+    for (std::uint64_t index = 0; index < aMatrix.elements().size(); ++index)
+        result.at(columnMajorSubscripts(to->dimensions(), index)) =
+            convert(aMatrix.at(columnMajorSubscripts(from->dimensions(), index)), to->base(), {});
+    return result;
 }
 
 Value flipMajority(Value const& aMatrix, Type* aTo) {
@@ -1194,6 +1241,10 @@ Value Evaluator::eval(CG::Expr* aExpr) {
         if (value.kind() == Value::Kind::Function) return value;
         return convert(std::move(value), type, modesOf(aExpr));
     }
+    case Op::MATRIX_EXPAND_EXPR:
+        return convert(operand(0), type, modesOf(aExpr));
+    case Op::MATRIX_RESHAPE_VAL_EXPR:
+        return reshape(operand(0), type);
     case Op::CONDITIONAL_EXPR: {
         Value chosen = operand(0).isTrue() ? operand(1) : operand(2);
         if (numericFormat(type) && isNumber(chosen))

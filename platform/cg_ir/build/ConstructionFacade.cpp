@@ -1,6 +1,7 @@
 #include "cg_ir/build/ConstructionFacade.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
@@ -160,6 +161,18 @@ Expr* SimpleConstructionFacade::structMemberRefE(Expr* aStructAddress, int aFiel
     return fNodes->memberRefExpr(aStructAddress, aField, nullptr, aOrigin);
 }
 
+Expr* SimpleConstructionFacade::structMemberRefE(Expr* aStructAddress, char const* aFieldName,
+                                                 Origin aOrigin) const {
+    Type* holder = aStructAddress->type();
+    Type* pointee = PointerType::isa(holder)
+                        ? static_cast<PointerType*>(holder->unqualified())->pointee()
+                        : nullptr;
+    CG_ASSERT(AggregateType::isa(pointee));
+    int field = static_cast<AggregateType*>(pointee->unqualified())->fieldIndex(aFieldName);
+    CG_ASSERT(field >= 0);
+    return fNodes->memberRefExpr(aStructAddress, field, nullptr, aOrigin);
+}
+
 Expr* SimpleConstructionFacade::matrixElementE(Expr* aMatrix, std::span<Expr* const> aSubscripts,
                                                Origin aOrigin) const {
     return fNodes->matrixValExpr(aMatrix, aSubscripts, nullptr, aOrigin);
@@ -173,6 +186,24 @@ Expr* SimpleConstructionFacade::matrixElementRefE(Expr* aMatrixAddress,
 
 Expr* SimpleConstructionFacade::matrixDimsValE(Expr* aMatrix, Origin aOrigin) const {
     return fNodes->expr(Op::MATRIX_DIMS_VAL_EXPR, {aMatrix}, nullptr, aOrigin);
+}
+
+Expr* SimpleConstructionFacade::complexE(Expr* aReal, Expr* aImag, Type* aType,
+                                         Origin aOrigin) const {
+    return fNodes->expr(Op::COMPLEX_EXPR, {aReal, aImag}, aType, aOrigin);
+}
+
+Expr* SimpleConstructionFacade::maybeReshapeE(Expr* aValue, Type* aType, Origin aOrigin) const {
+    Type* from = aValue->type() != nullptr ? aValue->type()->unqualified() : nullptr;
+    Type* to = aType != nullptr ? aType->unqualified() : nullptr;
+    if (!StaticMatrixType::isa(to) || !MatrixType::isa(from)) return aValue;
+    auto* target = static_cast<StaticMatrixType*>(to);
+    // Sizes still symbolic are laid out once they are known, not here.
+    if (target->numElements() == MatrixType::kUnknownSize ||
+        static_cast<MatrixType*>(from)->dimensions() == target->dimensions())
+        return aValue;
+    return fNodes->matrixReshapeValExpr(
+        aValue, SizeTools::dimsValExprOfStaticMatrixType(*fNodes, target), aType, aOrigin);
 }
 
 ExprStmt* SimpleConstructionFacade::exprS(Expr* aExpr, Origin aOrigin) const {

@@ -144,12 +144,21 @@ public:
     Expr* structMemberE(Expr* aStruct, int aField, Origin aOrigin = Origin::current()) const;
     Expr* structMemberRefE(Expr* aStructAddress, int aField,
                            Origin aOrigin = Origin::current()) const;
+    /// The address of the member of that name; the structure must have it.
+    Expr* structMemberRefE(Expr* aStructAddress, char const* aFieldName,
+                           Origin aOrigin = Origin::current()) const;
     /// The value of an element of a matrix value, and the address of an element at an address.
     Expr* matrixElementE(Expr* aMatrix, std::span<Expr* const> aSubscripts,
                          Origin aOrigin = Origin::current()) const;
     Expr* matrixElementRefE(Expr* aMatrixAddress, std::span<Expr* const> aSubscripts,
                             Origin aOrigin = Origin::current()) const;
     Expr* matrixDimsValE(Expr* aMatrix, Origin aOrigin = Origin::current()) const;
+    /// The complex value of two parts; typed by the checker when aType is null.
+    Expr* complexE(Expr* aReal, Expr* aImag, Type* aType = nullptr,
+                   Origin aOrigin = Origin::current()) const;
+    /// aValue laid into the dimensions of the static matrix type aType when it is a matrix of
+    /// other dimensions and aType's sizes are all known; aValue itself otherwise.
+    Expr* maybeReshapeE(Expr* aValue, Type* aType, Origin aOrigin = Origin::current()) const;
 
     /// A new statement that evaluates the expression, not yet in the graph.
     ExprStmt* exprS(Expr* aExpr, Origin aOrigin = Origin::current()) const;

@@ -1,8 +1,11 @@
 #include "cg_ir/build/ExprTools.hpp"
 
 #include "cg_ir/build/NodeFactory.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
+#include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
+#include "cg_ir/util_prim/Size64.hpp"
 
 #include <vector>
 
@@ -85,3 +88,21 @@ Var* getVarSkipRhsNoOp(Expr* aAddress, int aFlags) {
 }
 
 } // namespace CG::ExprTools
+
+namespace CG::SizeTools {
+
+Expr* dimsValExprOfStaticMatrixType(NodeFactory& aNodes, StaticMatrixType const* aType,
+                                    std::source_location aOrigin) {
+    CG_ASSERT(aType != nullptr);
+    TypeFactory types(aNodes.ctx());
+    ConstFactory constants(aNodes.ctx(), nullptr);
+    std::vector<Const*> sizes;
+    for (int dim = 0; dim < aType->numDimensions(); ++dim)
+        sizes.push_back(
+            constants.intConst(types.targetUintType(),
+                               static_cast<std::int64_t>(aType->dimensionSize(dim).toUint64())));
+    Type* vector = types.vectorType(types.targetUintType(), sizes.size());
+    return aNodes.constExpr(constants.staticMatrixConst(vector, std::move(sizes)), aOrigin);
+}
+
+} // namespace CG::SizeTools

@@ -7,6 +7,7 @@ namespace CG {
 
 class Expr;
 class NodeFactory;
+class StaticMatrixType;
 class TypeFactory;
 class Var;
 
@@ -38,5 +39,14 @@ enum VarLookupFlags : int {
 Var* getVarSkipRhsNoOp(Expr* aAddress, int aFlags);
 
 } // namespace ExprTools
+
+namespace SizeTools {
+
+/// The dimension sizes of a static matrix type as a constant vector of the target's unsigned
+/// integers, one entry per dimension; every size must be known.
+Expr* dimsValExprOfStaticMatrixType(NodeFactory& aNodes, StaticMatrixType const* aType,
+                                    std::source_location aOrigin = std::source_location::current());
+
+} // namespace SizeTools
 
 } // namespace CG

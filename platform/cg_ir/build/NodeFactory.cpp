@@ -235,6 +235,14 @@ MatrixStaticExpandExpr* NodeFactory::matrixStaticExpandExpr(Type* aType, Expr* a
         expr(Op::MATRIX_STATIC_EXPAND_EXPR, {aExpr}, aType, aOrigin));
 }
 
+Expr* NodeFactory::matrixExpandExpr(Expr* aValue, Expr* aDims, Type* aType, Origin aOrigin) {
+    return expr(Op::MATRIX_EXPAND_EXPR, {aValue, aDims}, aType, aOrigin);
+}
+
+Expr* NodeFactory::matrixReshapeValExpr(Expr* aMatrix, Expr* aDims, Type* aType, Origin aOrigin) {
+    return expr(Op::MATRIX_RESHAPE_VAL_EXPR, {aMatrix, aDims}, aType, aOrigin);
+}
+
 UnaryExpr* NodeFactory::unaryExpr(Op aOp, Expr* aExpr, Type* aType, Origin aOrigin) {
     CG_ASSERT(classOf(aOp)->fNumSlots == 1);
     return static_cast<UnaryExpr*>(expr(aOp, {aExpr}, aType, aOrigin));

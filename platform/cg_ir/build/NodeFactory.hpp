@@ -53,6 +53,12 @@ public:
     CastExpr* castExpr(Type* aType, Expr* aExpr = nullptr, Origin aOrigin = Origin::current());
     MatrixStaticExpandExpr* matrixStaticExpandExpr(Type* aType, Expr* aExpr = nullptr,
                                                    Origin aOrigin = Origin::current());
+    /// A matrix of type aType whose every element is aValue; aDims holds its dimension sizes.
+    Expr* matrixExpandExpr(Expr* aValue, Expr* aDims, Type* aType,
+                           Origin aOrigin = Origin::current());
+    /// aMatrix's elements, in column-major order, laid into dimensions aDims of type aType.
+    Expr* matrixReshapeValExpr(Expr* aMatrix, Expr* aDims, Type* aType,
+                               Origin aOrigin = Origin::current());
     UnaryExpr* unaryExpr(Op aOp, Expr* aExpr, Type* aType = nullptr,
                          Origin aOrigin = Origin::current());
     BinaryExpr* binaryExpr(Op aOp, Expr* aLhs, Expr* aRhs, Type* aType = nullptr,

@@ -168,6 +168,24 @@ std::string constantText(Const const* aConst) {
     if (Fcn::isa(aConst)) return aConst->name();
     if (StringConst::isa(aConst))
         return quoted(static_cast<StringConst const*>(aConst)->toString());
+    if (EnumConst::isa(aConst)) {
+        auto const* member = static_cast<EnumConst const*>(aConst);
+        return member->name() != nullptr
+                   ? member->name()
+                   : aConst->type()->toString() + "(" + std::to_string(member->value()) + ")";
+    }
+    if (ComplexConst::isa(aConst)) {
+        auto const* complex = static_cast<ComplexConst const*>(aConst);
+        return "complex(" + constantText(complex->real()) + ", " + constantText(complex->imag()) +
+               ")";
+    }
+    if (StaticMatrixConst::isa(aConst)) {
+        // The elements in storage order.
+        std::string text = "[";
+        for (Const const* element : static_cast<StaticMatrixConst const*>(aConst)->elements())
+            text += (text.size() > 1 ? ", " : "") + constantText(element);
+        return text + "]";
+    }
     if (!QuasiNumericConst::isa(aConst)) return "<const>";
     auto const* number = static_cast<QuasiNumericConst const*>(aConst);
     Type const* type = number->type();

@@ -436,4 +436,10 @@ void failTypeCast(char const* aFile, int aLine, Type const* aType, char const* a
 
 } // namespace detail
 
+std::int64_t EnumType::getDefaultElement() const {
+    EnumType const* declared = declaration();
+    if (declared->fDefault) return *declared->fDefault;
+    return declared->fEnumerators.empty() ? 0 : declared->fEnumerators.front().fValue;
+}
+
 } // namespace CG

@@ -8,6 +8,7 @@
 #include "fixpt/DataTypeProp.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,6 +358,9 @@ public:
     void addEnumerator(char const* aName, std::int64_t aValue) {
         declaration()->fEnumerators.push_back({aName, aValue});
     }
+    /// The value of the default member: the one set, else the first member's, else 0.
+    std::int64_t getDefaultElement() const;
+    void setDefaultElement(std::int64_t aValue) { declaration()->fDefault = aValue; }
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::Enum;
     }
@@ -366,6 +370,7 @@ private:
 
     Type* fBase;
     std::vector<Enumerator> fEnumerators;
+    std::optional<std::int64_t> fDefault;
 };
 
 /// A pointer to a type, or an opaque pointer known only by its name.
