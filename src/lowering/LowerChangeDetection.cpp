@@ -11,10 +11,12 @@
 #include "framework/Dictionary.hpp"
 #include "helper/ExternalFcnFactory.hpp"
 #include "ir_support/ChartNodeKinds.hpp"
+#include "lowering/StmtReplacement.hpp"
 #include "tag/CGStringTag.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 QV_XFORM_REGISTER(LowerChangeDetection)
@@ -87,13 +89,8 @@ void copyDatumToBoth(cdr::ChangeDetectionRecord const& aRecord, CG::Expr* aRefer
 /// Emits what aEmit appends in place of the statement, then removes the statement.
 template <class Emit>
 void lowerInPlace(CG::Cfg* aCfg, CG::Node* aStmt, Emit&& aEmit) {
-    auto* stmt = CG::Node::asserting_cast<CG::SeseStmt>(aStmt);
     CG::CoreDomainTypeChecker checker(aCfg->ctx());
-    CG::CoreConstructionFacade facade(aCfg->fcn(), &checker, nullptr, false, false);
-    facade.beginControlFlowStack(stmt->inPort());
-    aEmit(facade);
-    facade.endControlFlowStack();
-    aCfg->removeStmt(stmt);
+    lowering::replaceStmt(aStmt, aCfg, &checker, std::forward<Emit>(aEmit));
 }
 
 void lowerChangeDetectionUpdate(cdr::CtxCoder const* aCoder, CG::Node* aStmt, CG::Cfg* aCfg) {
@@ -181,7 +178,7 @@ void lowerChangeDetectionGuardedInit(cdr::CtxCoder const* aCoder, CG::Node* aStm
             return !data_readable_during_chart_init(aCoder, aRecord.fData.getVar());
         });
     if (!anyUnreadable) {
-        aCfg->removeStmt(CG::Node::asserting_cast<CG::SeseStmt>(aStmt));
+        lowering::removeLoweredStmt(aStmt, aCfg);
         return;
     }
     // Records come from a chart coder, and the data that they leave to the guard need its flag.

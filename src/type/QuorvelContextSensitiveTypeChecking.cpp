@@ -218,16 +218,10 @@ void QuorvelContextSensitiveTypeChecking::inferContextSensitiveConstantIn(CG::Ex
     // The chart's own kinds lie outside the IR's enumeration.
     if (parent->kind() == CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF)
         return convertOffline(aExpr, intType(parent->ctx()));
-    switch (parent->op()) {
-    case CG::Op::EQUAL_EXPR:
-    case CG::Op::NOT_EQUAL_EXPR:
-    case CG::Op::LESS_EXPR:
-    case CG::Op::LESS_OR_EQUAL_EXPR:
-    case CG::Op::GREATER_EXPR:
-    case CG::Op::GREATER_OR_EQUAL_EXPR:
-        convertTheContextSensitiveConstantInRelationalExprUsingOfflineConversion(
+    if (CG::RelationalExpr::isa(parent))
+        return convertTheContextSensitiveConstantInRelationalExprUsingOfflineConversion(
             static_cast<CG::RelationalExpr*>(parent), aExpr);
-        return;
+    switch (parent->op()) {
     case CG::Op::BITWISE_AND_EXPR:
     case CG::Op::BITWISE_OR_EXPR:
     case CG::Op::BITWISE_XOR_EXPR:

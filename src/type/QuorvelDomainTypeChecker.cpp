@@ -79,24 +79,20 @@ CG::Type* QuorvelDomainTypeChecker::expectedType(CG::Expr* aExpr) {
 
 QuorvelDomainTypeChecker::BinaryMemoEntry*
 QuorvelDomainTypeChecker::binaryMemoEntry(CG::Expr* aExpr) {
-    switch (aExpr->op()) {
-    case CG::Op::ADD_EXPR:
-    case CG::Op::MINUS_EXPR:
-    case CG::Op::MULTIPLY_EXPR:
-    case CG::Op::DIVISION_EXPR:
-    case CG::Op::BITWISE_AND_EXPR:
-    case CG::Op::BITWISE_OR_EXPR:
-    case CG::Op::BITWISE_XOR_EXPR:
-    case CG::Op::MODULO_EXPR:
-    case CG::Op::EQUAL_EXPR:
-    case CG::Op::NOT_EQUAL_EXPR:
-    case CG::Op::LESS_EXPR:
-    case CG::Op::LESS_OR_EQUAL_EXPR:
-    case CG::Op::GREATER_EXPR:
-    case CG::Op::GREATER_OR_EQUAL_EXPR:
-        break;
-    default:
-        return nullptr;
+    if (!CG::RelationalExpr::isa(aExpr)) {
+        switch (aExpr->op()) {
+        case CG::Op::ADD_EXPR:
+        case CG::Op::MINUS_EXPR:
+        case CG::Op::MULTIPLY_EXPR:
+        case CG::Op::DIVISION_EXPR:
+        case CG::Op::BITWISE_AND_EXPR:
+        case CG::Op::BITWISE_OR_EXPR:
+        case CG::Op::BITWISE_XOR_EXPR:
+        case CG::Op::MODULO_EXPR:
+            break;
+        default:
+            return nullptr;
+        }
     }
     auto* binary = static_cast<CG::BinaryExpr*>(aExpr);
     // Boolean, char, floating, integer and fixed point: no constant to infer, no shape, no

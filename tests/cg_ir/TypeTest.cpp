@@ -82,6 +82,7 @@ TEST_F(Types, TheTypeKindIsTheLowSixBitsOfTheKindByte) {
         {types.uint16Type(), 21},
         {types.fixptType(true, 16, -4), 23},
         {types.fcnType({types.doubleType()}, {}), 24},
+        {types.fcnType({types.doubleType()}, {}, true), 25},
         {types.unionType("U", nullptr), 26},
         {types.classType("C", nullptr), 27},
         {types.structType("S", nullptr), 29},
@@ -150,6 +151,9 @@ TEST_F(Types, EqualTypesAreOneObject) {
         EXPECT_TRUE(row.fLeft->equals(row.fRight)) << row.fWhat;
     }
     EXPECT_EQ(types.matrixType(fcn, {2})->base(), fcn);
+    // Taking more inputs than it declares makes a function type of its own.
+    EXPECT_NE(types.fcnType({types.doubleType()}, {types.sint32Type()}, true), fcn);
+    EXPECT_FALSE(types.fcnType({types.doubleType()}, {types.sint32Type()}, true)->equals(fcn));
 }
 
 TEST_F(Types, DeclarationsAreDistinctAndOpaquePointersDifferByName) {

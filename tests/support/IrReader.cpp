@@ -213,9 +213,10 @@ std::optional<int> numberAfter(std::string_view aText, std::string_view aPrefix)
 
 /// Longest first, so that ">>>" wins over ">>" and ">".
 constexpr std::string_view kPuncts[] = {
-    ">>>", "->", ":=", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=", "-=", "*=",
-    "/=",  "%=", "&=", "^=", "|=", "+",  "-",  "*",  "/",  "%",  "&",  "|",  "^",  "~",  "!",  "<",
-    ">",   "=",  "?",  ":",  ";",  ",",  ".",  "(",  ")",  "[",  "]",  "{",  "}",  "@",  "#",
+    ">>>", "...", "->", ":=", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||",
+    "++",  "--",  "+=", "-=", "*=", "/=", "%=", "&=", "^=", "|=", "+",  "-",
+    "*",   "/",   "%",  "&",  "|",  "^",  "~",  "!",  "<",  ">",  "=",  "?",
+    ":",   ";",   ",",  ".",  "(",  ")",  "[",  "]",  "{",  "}",  "@",  "#",
 };
 
 /// The text being read, for messages that point into it.
@@ -516,10 +517,11 @@ private:
             return type;
         }
         if (name == "fcn") {
-            std::vector<Type*> inputs = typeList();
+            bool variadic = false;
+            std::vector<Type*> inputs = typeList(&variadic);
             expect("->");
             std::vector<Type*> outputs = typeList();
-            return fTypes.fcnType(inputs, outputs);
+            return fTypes.fcnType(inputs, outputs, variadic);
         }
         static constexpr std::pair<std::string_view, CG::TypeKind> kDeclared[] = {
             {"struct", CG::TypeKind::Struct},
@@ -538,12 +540,18 @@ private:
         fail(token, "unknown type '" + name + "'");
     }
 
-    std::vector<Type*> typeList() {
+    /// (int32,double); with aVariadic, a last ... marks a list that takes more.
+    std::vector<Type*> typeList(bool* aVariadic = nullptr) {
         std::vector<Type*> types;
         expect("(");
         if (accept(")")) return types;
-        do types.push_back(type());
-        while (accept(","));
+        do {
+            if (aVariadic != nullptr && accept("...")) {
+                *aVariadic = true;
+                break;
+            }
+            types.push_back(type());
+        } while (accept(","));
         expect(")");
         return types;
     }
@@ -652,7 +660,8 @@ private:
     }
 
     /// fcn g(int32, double) -> (int32 y); parameters without a name are u1.. and y1... "pure"
-    /// makes a function without effects, "builtin" one of the target language.
+    /// makes a function without effects, "builtin" one of the target language; a last input
+    /// ... one that takes more inputs than it declares.
     void prototype() {
         bool builtin = accept("builtin");
         bool pure = accept("pure");
@@ -660,10 +669,16 @@ private:
         std::string name = identifier("a function name");
         CG::FcnBuilderEz builder(global(), name);
         builder.kind(static_cast<int>(CG::FcnKind::ExternalPrototype));
+        bool variadic = false;
         auto parameters = [&](bool aInputs) {
             expect("(");
             for (int count = 1; !accept(")"); ++count) {
                 if (count > 1) expect(",");
+                if (aInputs && accept("...")) {
+                    variadic = true;
+                    expect(")");
+                    break;
+                }
                 Type* type = this->type();
                 std::string param = (aInputs ? "u" : "y") + std::to_string(count);
                 if (peek().fKind == Tok::Ident) param = next().fText;
@@ -677,6 +692,8 @@ private:
         if (accept("->")) parameters(false);
         expect(";");
         CG::Fcn* fcn = builder.create();
+        if (variadic)
+            fcn->setType(fTypes.fcnType(fcn->fcnType()->inputs(), fcn->fcnType()->outputs(), true));
         fcn->setPure(pure);
         if (builtin) fcn->setFcnKind(CG::FcnKind::Builtin);
     }

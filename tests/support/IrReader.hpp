@@ -9,6 +9,7 @@
 //     fcn g(int32, double) -> (int32);          a prototype in the global scope, usable in calls
 //     pure fcn h(int32) -> (int32 y1, int32 y2);
 //     builtin fcn b(int32) -> (int32);          a function of the target language
+//     fcn v(int32, ...);                        one that takes more inputs than it declares
 //
 // Types are spelt as Type::toString writes them. Variables are locals of the function read unless
 // marked in or out; prototypes, structures and enumerations go into the global scope.

@@ -260,7 +260,8 @@ TEST(IrReader, ReadsTypesAsTheyAreSpelt) {
                                  "struct S*",
                                  "enum E",
                                  "const int32",
-                                 "fcn(int32,double)->(int32)"})
+                                 "fcn(int32,double)->(int32)",
+                                 "fcn(int32,...)->()"})
         EXPECT_EQ(reader.readType(spelling)->toString(), spelling);
     EXPECT_EQ(reader.readType("int32"), reader.readType("int32"));
     EXPECT_TRUE(CG::PointerType::isanPxArrayType(reader.readType("opaque<pxArray>")));

@@ -365,6 +365,37 @@ TEST(CallRules, ACustomCodeSizeofHasTheTargetsUnsignedInt) {
     EXPECT_EQ(call.type(), "uint32");
 }
 
+TEST(CallRules, OnlyACustomCodeSizeofOfOneValueOfKnownTypeHasTheTargetsUnsignedInt) {
+    struct Row {
+        std::string_view fDecls;
+        std::string_view fExpr;
+        /// The function that custom code defines; none when empty.
+        std::string_view fCustomCode;
+        std::string fType;
+    };
+    Row const rows[] = {
+        {"fcn sizeof(double) -> (int8); struct S { int32 f; } s;", "sizeof(s)", "sizeof", "uint32"},
+        // Not a sizeof: a name that only looks like one, two values, a value of unknown type.
+        {"fcn sizeofx(double) -> (int8); double d;", "sizeofx(d)", "sizeofx", "int8"},
+        {"fcn Sizeof(double) -> (int8); double d;", "Sizeof(d)", "Sizeof", "int8"},
+        {"fcn sizeof(double, double) -> (int8); double d;", "sizeof(d, d)", "sizeof", "int8"},
+        {"fcn sizeof(double) -> (int8); unknown u;", "sizeof(u)", "sizeof", "int8"},
+        // Nor is an untyped value, which is no double either.
+        {"fcn sizeof(double) -> (int8);", "sizeof(@NullExpr())", "sizeof", "error"},
+        // A sizeof that custom code does not define is an ordinary call.
+        {"fcn sizeof(double) -> (int8); double d;", "sizeof(d)", "", "int8"},
+    };
+    for (Row const& row : rows) {
+        CustomCodeCall call(row.fDecls, row.fExpr, false);
+        if (!row.fCustomCode.empty()) {
+            QV::cdr::FcnInfoSettings info;
+            info.fIsCustomCodeFcn = true;
+            call.coder.setFcnInfo(fcnNamed(call.rig, row.fCustomCode), info);
+        }
+        EXPECT_EQ(call.type(), row.fType) << row.fExpr << " in " << row.fDecls;
+    }
+}
+
 TEST(CallRules, ACallOfAFunctionNotDeclaredYetStaysUntyped) {
     CheckerRig rig;
     rig.typeExpr("fcn g(int32) -> (int16);", "g(1)");

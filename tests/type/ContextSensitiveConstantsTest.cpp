@@ -285,7 +285,8 @@ TEST_F(ContextSensitiveConstants, AColonEqualRightSideTakesTheLeftSidesTypeInIts
 TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
     constexpr char kMore[] = "int8 k; int16 a; uint8 b; int32 r; single s; double d; boolean t; "
                              "double[3] m; boolean[3] e; complex<double>[3] z; complex<single> w; "
-                             "fcn g(int16) -> (int16); fcn h(double[3]) -> (double);";
+                             "fcn g(int16) -> (int16); fcn h(double[3]) -> (double); "
+                             "fcn g2(int16, single) -> (int16 y1, int8 y2); fcn v(int8, ...);";
     Row const rows[] = {
         // Comparisons and integer operators take the other operand's type.
         {kMore, "t = k < 4c;", "t = k < fixpt<sfix8>(4);"},
@@ -303,6 +304,9 @@ TEST_F(ContextSensitiveConstants, EachOperatorGivesItsConstantAType) {
         {kMore, "a = - 3c;", "a = fixpt<sfix16>(-3);"},
         {kMore, "a = g(- - 3c);", "a = g(fixpt<sfix16>(3));"},
         {kMore, "d = h(2c);", "d = h(2.0);"},
+        {kMore, "[a, k] = g2(2c, 1c);", "[a, k] = g2(fixpt<sfix16>(2), 1.0f);"},
+        // Past the inputs that a variadic callee declares, its last one.
+        {kMore, "v(2c, 3c, - 4c);", "v(fixpt<sfix8>(2), fixpt<sfix8>(3), fixpt<sfix8>(-4));"},
         {kMore, "a = (int16)3c;", "a = (int16)fixpt<sfix16>(3);"},
         {kMore, "a = t ? k : 3c;", "a = t ? k : fixpt<sfix8>(3);"},
         // Shift amounts, subscripts and logical operands are target integers.

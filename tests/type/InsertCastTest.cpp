@@ -37,9 +37,10 @@ constexpr char kDecls[] =
     "int8 i8; uint8 u8; int16 i16; int32 a, b; uint32 u; double y; single s; boolean f; "
     "double[3] m; single[3] ms; boolean[3] fm; int16[3] m16; int16[2][2] n16; single[4] ms4; "
     "complex<double> c; sfix16_En4 fx; ufix8_En2 fu; sfix32 fi32; enum E { A, B } e; "
-    "opaque<pxArray> px; unknown q; int32* pi; "
+    "opaque<pxArray> px; unknown q; int32* pi; sfix16_En4[3] fxm; complex<sfix16_En4> cfx; "
+    "enum E[3] em; "
     "fcn takeSingle(single); fcn scale2(double, double) -> (double); fcn h(int32) -> (int32 y1, "
-    "int32 y2);";
+    "int32 y2); fcn takePx(opaque<pxArray>); fcn log(int16, ...);";
 
 /// What a run of cast insertion sees of its chart, its target and the function.
 struct CastSetup {
@@ -166,6 +167,66 @@ TEST(InsertCast, ArithmeticKeepsEachOperandsNumberTypeAndAdjustsShapeComplexityA
                    casts());
 }
 
+TEST(InsertCast, APxArrayValueGoesToAnyNumberButDoubleThroughDoubleShapedAsTheTarget) {
+    expectRewrites(kDecls,
+                   {
+                       {"y = px;", "y = (double)px;"},
+                       {"s = px;", "s = (single)(double)px;"},
+                       {"fx = px;", "fx = (sfix16_En4)(double)px;"},
+                       // The first rule that fits gives the one intermediate cast: no integer
+                       // follows the double on the way to an enumeration.
+                       {"e = px;", "e = (enum E)(double)px;"},
+                       {"f = px;", "f = (double)px != 0u8;"},
+                       // Wanted as a matrix, it is cast to the matrix itself, not expanded.
+                       {"m = px;", "m = (double[3])px;"},
+                       // An arithmetic operand takes the node's type, shape included.
+                       {"s = px * s;", "s = (single)(double)px * s;"},
+                       {"m = px + m;", "m = (double[3])px + m;"},
+                       {"takeSingle(px);", "takeSingle((single)(double)px);"},
+                       {"m = px ? m : y;",
+                        "m = (double[3])px != expand<double[3]>(0u8) ? m : expand<double[3]>(y);"},
+                   },
+                   casts());
+}
+
+TEST(InsertCast, AFractionGoesToThePxArrayTypeThroughDoubleShapedAsItself) {
+    expectRewrites(
+        kDecls,
+        {
+            {"px = fx;", "px = (opaque<pxArray>)(double)fx;"},
+            {"px = fxm;", "px = (opaque<pxArray>)(double[3])fxm;"},
+            {"takePx(fx);", "takePx((opaque<pxArray>)(double)fx);"},
+            // Integral values need no double on the way.
+            {"px = a; px = fi32;", "px = (opaque<pxArray>)a; px = (opaque<pxArray>)fi32;"},
+        },
+        casts());
+}
+
+TEST(InsertCast, AnUnknownValueGoesToAFractionThroughDoubleShapedAsTheTarget) {
+    expectRewrites(kDecls,
+                   {
+                       {"fx = q;", "fx = (sfix16_En4)(double)q;"},
+                       {"cfx = q;", "cfx = (complex<sfix16_En4>)(complex<double>)q;"},
+                       // A scalar is cast to the element and expanded afterwards.
+                       {"fxm = q;", "fxm = expand<sfix16_En4[3]>((sfix16_En4)(double)q);"},
+                       {"fi32 = q;", unchanged},
+                   },
+                   casts());
+}
+
+TEST(InsertCast, APxArrayValueDeepInAScalarWantedAsAMatrixShapesTheNodesAboveIt) {
+    expectRewrites(
+        kDecls,
+        {
+            {"m = -px + y;", "m = (double[3])-px + expand<double[3]>(y);"},
+            // Below a call, or under an operand of unknown type, nothing is shaped: the whole
+            // value is expanded.
+            {"m = scale2((double)px, y) + y;", "m = expand<double[3]>(scale2((double)px, y) + y);"},
+            {"m = q + (single)px;", "m = expand<double[3]>((double)(q + (single)(double)px));"},
+        },
+        casts());
+}
+
 TEST(InsertCast, ComparisonsBringBothOperandsToACommonType) {
     expectRewrites(
         kDecls,
@@ -279,6 +340,7 @@ TEST(InsertCast, AssignmentsBringTheValueToThePlacesTypeUnlessNothingIsKnownOfEi
                        {"fi32 = a; m16 = n16;", unchanged},
                        {"e = y;", "e = (enum E)(int32)y;"},
                        {"e = a;", "e = (enum E)a;"},
+                       {"em = m;", "em = (enum E[3])(int32[3])m;"},
                        {"i8 = px;", "i8 = (int8)(double)px;"},
                        {"q = \"hi\"; pi = \"hi\";", unchanged},
                        {"q = px; y = q; q = y;", unchanged},
@@ -296,8 +358,8 @@ TEST(InsertCast, CallsBringTheirArgumentsToTheInputTypes) {
             {"takeSingle(2.5);", "takeSingle(2.5F);"},
             {"takeSingle(a);", "takeSingle((single)a);"},
             {"[a, b] = h(y);", "[a, b] = h((int32)y);"},
-            // Inputs beyond the signature, as a variadic prototype takes them.
-            {"takeSingle(a, y);", "takeSingle((single)a, y);"},
+            // Inputs beyond the signature of a variadic callee keep their own types.
+            {"log(a, y, i8);", "log((int16)a, y, i8);"},
             // A scalar function over a matrix stands for its static expansion over that shape.
             {"y = scale2(m, a);", "y = expand<fcn(double,double)->(double)[3]>(scale2)(m, "
                                   "expand<double[3]>((double)a));"},

@@ -599,7 +599,8 @@ struct MathCalls : TypeToolsOnIr {
 
     void SetUp() override {
         declare("single s; double d; int8 i8; int16 i16; boolean b; double[3] v;"
-                "complex<single>[2] cs; single[2][2] sm;"
+                "complex<single>[2] cs; single[2][2] sm; boolean t; enum E { A, B } e; "
+                "struct S { int32 f; } st;"
                 "fcn call1(double) -> (double); fcn call2(double, double) -> (double);");
         fcn->localScope()->findVar("b")->setType(types.pxArrayType());
     }
@@ -627,6 +628,11 @@ TEST_F(MathCalls, AMathCallFindsTheIntrinsicForItsOperandTypes) {
         {"abs", "call1(i16)", "abs#18 fcn(int16)->(int16)"},
         {"abs", "call1(cs)", "abs#18 fcn(single)->(single)"},
         {"abs", "call1(v)", "abs#18 fcn(double)->(double)"},
+        {"abs", "call1(st)", "abs#18 fcn(double)->(double)"},
+        // Booleans and enumerations are arithmetic and are looked up as they are, not as
+        // double; the IR's abs takes neither.
+        {"abs", "call1(t)", "null"},
+        {"abs", "call1(e)", "null"},
         {"atan2", "call2(s, s)", "atan2#23 fcn(single,single)->(single)"},
         {"atan2", "call2(s, d)", "atan2#23 fcn(double,double)->(double)"},
         {"pow", "call1(s)", "pow#25 fcn(single,single)->(single)"},

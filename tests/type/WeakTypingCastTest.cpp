@@ -27,7 +27,7 @@ using QvTest::expectRewrites;
 using QvTest::unchanged;
 
 constexpr char kDecls[] = "double d; single s; int16 i; int32 a; double[3] m; int32[3] am; "
-                          "unknown q; double* p;";
+                          "unknown q; double* p; opaque<pxArray> px;";
 
 /// The reads of every variable of that name, typed as the domain type checker types a read of a
 /// weakly typed variable: with the type it behaves as.
@@ -75,6 +75,8 @@ TEST(InsertCastsForWeaklyTypedVars, CastsAReadStoredAsARealTypeToTheTypeItBehave
                    weakCasts());
     expectRewrites(kDecls, {{"am = m;", "am = (int32[3])m;"}}, weakCasts({"m", "int32[3]"}));
     expectRewrites(kDecls, {{"a = p;", unchanged}}, weakCasts({"p", "int32"}));
+    // The numeric language's array holds doubles: it is stored as a real type too.
+    expectRewrites(kDecls, {{"a = px;", "a = (int32)px;"}}, weakCasts({"px", "int32"}));
 }
 
 TEST(InsertCastsForWeaklyTypedVars, TheReadTakesTheStoredTypeAndItsTagsGoToTheCast) {

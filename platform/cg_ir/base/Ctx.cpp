@@ -94,4 +94,11 @@ TagCreatorSourceLocationPropagator::~TagCreatorSourceLocationPropagator() {
     fCtx->setCurrentSourceLocation(fHadLocation ? &fPrevious : nullptr);
 }
 
+void propagateSourceLocationsOnly(Node* aTo, Node const* aFrom) {
+    SourceLocation const* location = aFrom->getLocation();
+    if (location == nullptr || aTo->cfg() == nullptr) return;
+    aTo->ctx()->tags().set(aTo, TagSourceLocation::category(),
+                           std::make_unique<TagSourceLocation>(*location));
+}
+
 } // namespace CG

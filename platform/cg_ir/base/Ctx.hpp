@@ -173,6 +173,9 @@ private:
     SourceLocation fPrevious;
 };
 
+/// Gives aTo the source location of aFrom, and no other tag; a node without one takes nothing.
+void propagateSourceLocationsOnly(Node* aTo, Node const* aFrom);
+
 /// The width in bits of the integer that the embedded target computes in: its int.
 int getEmbeddedTargetNominalInteger(Ctx const* aCtx);
 

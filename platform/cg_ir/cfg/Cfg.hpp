@@ -73,6 +73,13 @@ public:
     void clearFlags(std::uint32_t aFlags) { fFlags &= ~aFlags; }
     /// Link changes so far.
     std::uint64_t modCount() const { return fModCount; }
+    /// Nodes of the graph that carry the replaced-node flag, as they were counted.
+    std::uint32_t numReplacedNodes() const { return fReplacedNodes; }
+    /// Counts one more node with the replaced-node flag; the graph's links count as changed.
+    void noteReplacedNode() {
+        ++fReplacedNodes;
+        fFlags |= kCfgLinksChangedFlag;
+    }
     /// Counts one change of a node's links.
     void noteChanged() {
         ++fModCount;
@@ -160,6 +167,7 @@ private:
     std::size_t fFreshFrom = 0;
     std::size_t fHoles = 0;
     std::uint32_t fOpenNodeWalks = 0;
+    std::uint32_t fReplacedNodes = 0;
     std::uint32_t fFlags = 0;
     std::uint64_t fModCount = 0;
 };

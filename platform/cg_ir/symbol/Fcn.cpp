@@ -54,7 +54,8 @@ void Fcn::refreshType() {
     std::vector<Type*> outputs;
     for (Var* var : fInputs) inputs.push_back(var->type());
     for (Var* var : fOutputs) outputs.push_back(var->type());
-    setType(TypeFactory(ctx()).fcnType(inputs, outputs));
+    // A variadic function stays variadic as its declared parameters grow.
+    setType(TypeFactory(ctx()).fcnType(inputs, outputs, FcnType::IsVariadicT(type())));
 }
 
 } // namespace CG

@@ -3,6 +3,7 @@
 // in that scope's order; its body, when it has one, is a control-flow graph.
 
 #include "cg_ir/symbol/Const.hpp"
+#include "foundation/Assert.hpp"
 
 #include <vector>
 
@@ -76,6 +77,11 @@ public:
 
     static bool isa(Symbol const* aSymbol) {
         return Const::isa(aSymbol) && static_cast<Const const*>(aSymbol)->form() == Form::Function;
+    }
+    /// The constant as a function; it must be one.
+    static Fcn* cast(Const* aConst) {
+        CG_ASSERT(isa(aConst));
+        return static_cast<Fcn*>(aConst);
     }
 
 private:

@@ -117,6 +117,7 @@ std::string Type::toString() const {
         std::string text = prefix + "fcn(";
         for (std::size_t i = 0; i < fcn->inputs().size(); ++i)
             text += (i ? "," : "") + fcn->inputs()[i]->toString();
+        if (FcnType::IsVariadicT(fcn)) text += fcn->inputs().empty() ? "..." : ",...";
         text += ")->(";
         for (std::size_t i = 0; i < fcn->outputs().size(); ++i)
             text += (i ? "," : "") + fcn->outputs()[i]->toString();

@@ -389,8 +389,10 @@ private:
 
 class FcnType : public Type {
 public:
-    FcnType(Ctx* aCtx, char const* aName, std::vector<Type*> aInputs, std::vector<Type*> aOutputs)
-        : Type(aCtx, static_cast<std::uint8_t>(TypeKind::Fcn), BuiltinId::None, aName),
+    FcnType(Ctx* aCtx, char const* aName, std::vector<Type*> aInputs, std::vector<Type*> aOutputs,
+            bool aVariadic = false)
+        : Type(aCtx, static_cast<std::uint8_t>(aVariadic ? TypeKind::VarargFcn : TypeKind::Fcn),
+               BuiltinId::None, aName),
           fInputs(std::move(aInputs)), fOutputs(std::move(aOutputs)) {}
     std::vector<Type*> const& inputs() const { return fInputs; }
     std::vector<Type*> const& outputs() const { return fOutputs; }

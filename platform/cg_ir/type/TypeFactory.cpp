@@ -163,9 +163,11 @@ PointerType* TypeTable::opaquePointer(char const* aName) {
     return type;
 }
 
-FcnType* TypeTable::fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs) {
-    FcnType*& slot = fFcns[{aInputs, aOutputs}];
-    if (slot == nullptr) slot = make<FcnType>(fCtx, fCtx->cgString("fcn"), aInputs, aOutputs);
+FcnType* TypeTable::fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs,
+                        bool aVariadic) {
+    FcnType*& slot = fFcns[{aInputs, aOutputs, aVariadic}];
+    if (slot == nullptr)
+        slot = make<FcnType>(fCtx, fCtx->cgString("fcn"), aInputs, aOutputs, aVariadic);
     return slot;
 }
 
@@ -235,7 +237,8 @@ Type* TypeTable::qualified(Type* aType, std::uint8_t aQualifiers) {
     case TypeKind::Fcn:
     case TypeKind::VarargFcn: {
         auto* fcnType = static_cast<FcnType*>(base);
-        copy = make<FcnType>(fCtx, base->name(), fcnType->inputs(), fcnType->outputs());
+        copy = make<FcnType>(fCtx, base->name(), fcnType->inputs(), fcnType->outputs(),
+                             FcnType::IsVariadicT(fcnType));
         break;
     }
     case TypeKind::Inferred:
@@ -335,9 +338,9 @@ PointerType* TypeFactory::pxArrayType() const {
     return type;
 }
 
-FcnType* TypeFactory::fcnType(std::vector<Type*> const& aInputs,
-                              std::vector<Type*> const& aOutputs) const {
-    return table().fcn(aInputs, aOutputs);
+FcnType* TypeFactory::fcnType(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs,
+                              bool aVariadic) const {
+    return table().fcn(aInputs, aOutputs, aVariadic);
 }
 
 namespace {

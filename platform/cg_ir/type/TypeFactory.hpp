@@ -85,7 +85,9 @@ public:
     /// The numeric language's external array type.
     PointerType* pxArrayType() const;
 
-    FcnType* fcnType(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs) const;
+    /// aVariadic: the function takes more inputs than it declares (kind 25).
+    FcnType* fcnType(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs,
+                     bool aVariadic = false) const;
 
     /// New declarations, distinct from every other; aScope may be null.
     StructType* structType(std::string_view aName, Scope* aScope) const;

@@ -33,7 +33,8 @@ public:
                                      std::vector<SymbolicSize*> aSymbols = {});
     PointerType* pointer(Type* aPointee);
     PointerType* opaquePointer(char const* aName);
-    FcnType* fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs);
+    FcnType* fcn(std::vector<Type*> const& aInputs, std::vector<Type*> const& aOutputs,
+                 bool aVariadic);
     Type* qualified(Type* aType, std::uint8_t aQualifiers);
     /// Declared types are never shared.
     template <class T, class... Args>
@@ -58,7 +59,7 @@ private:
     std::map<MatrixKey, StaticMatrixType*> fStaticMatrices;
     std::map<MatrixKey, DynamicMatrixType*> fDynamicMatrices;
     std::map<std::string, PointerType*, std::less<>> fOpaquePointers;
-    std::map<std::pair<std::vector<Type*>, std::vector<Type*>>, FcnType*> fFcns;
+    std::map<std::tuple<std::vector<Type*>, std::vector<Type*>, bool>, FcnType*> fFcns;
     std::map<std::pair<Type*, std::uint8_t>, Type*> fQualified;
 };
 
