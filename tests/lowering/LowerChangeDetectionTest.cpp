@@ -11,8 +11,10 @@
 #include "coder/CtxCoder.hpp"
 #include "foundation/Assert.hpp"
 #include "framework/Dictionary.hpp"
+#include "host/ChartBuilder.hpp"
 #include "host/HostServices.hpp"
 #include "ir_support/ChartNodeKinds.hpp"
+#include "support/Evaluator.hpp"
 #include "support/IrReader.hpp"
 #include "support/RewriteTable.hpp"
 #include "tag/CGStringTag.hpp"
@@ -389,6 +391,70 @@ TEST(LowerChangeDetection, IsRegisteredUnderItsNameAndRunsOnEveryFunctionOfTheSc
     EXPECT_EQ(transform->name(), "LowerChangeDetection");
     transform->apply(read.fCtx->globalScope());
     EXPECT_EQ(QvTest::bodyText(read.cfg()), "px = sx; sx = x;");
+}
+
+TEST(LowerChangeDetection, PreviousAndStartValuesFollowADatumFromStepToStep) {
+    host::ChartBuilder chart("watch", *host::targetSettings("sim"));
+    CG::Type* int32 = chart.types().sint32Type();
+    QV::cdr::ChartCoder& chartCoder = chart.chartCoder();
+    chartCoder.setDkStructVar(chart.data("dk", chart.types().opaquePointerType("DkStruct")));
+    chartCoder.vars().fDeferredInitFlag = chart.data("done", chart.types().uint32Type());
+    // x is read at chart initialisation; y only at the first step.
+    for (auto [name, kind] : {std::pair{"x", CDR_VAR_CHART_LOCAL}, {"y", CDR_VAR_CHART_OUTPUT}}) {
+        std::string const datum = name;
+        CG::Var* var = chart.data(datum, int32);
+        chart.coder().setVarInfo(var, {kind});
+        chartCoder.addChangeDetectionRecord(
+            {QV::cdr::ChangeDetectionData(var, false, 0),
+             {},
+             {chart.data("p" + datum, int32), chart.data("s" + datum, int32)}});
+    }
+    auto statements = [](std::initializer_list<QV::xform::CdrNodeKind> aKinds) {
+        return [aKinds](CG::CoreConstructionFacade& aFacade) {
+            for (QV::xform::CdrNodeKind kind : aKinds)
+                aFacade.append(aFacade.nodeFactory().chartStmt(kind, {}));
+        };
+    };
+    CG::Fcn* init =
+        chart.function("init", 1, statements({QV::xform::CDR_CHANGE_DETECTION_CHART_INIT}));
+    CG::Fcn* step = chart.function("step", 1,
+                                   statements({QV::xform::CDR_CHANGE_DETECTION_GUARDED_INIT,
+                                               QV::xform::CDR_CHANGE_DETECTION_UPDATE}));
+    host::HostServices services;
+    QV::xform::LowerChangeDetection(&services, &chart.coder()).apply(chart.scope());
+
+    QvTest::Evaluator run(&chart.ctx());
+    auto set = [&](char const* aName, std::int64_t aValue) {
+        run.global(aName) = QvTest::Value::integer(int32, aValue);
+    };
+    auto copies = [&](char const* aName) {
+        std::string const name = aName;
+        return std::pair{run.global("p" + name).asInt(), run.global("s" + name).asInt()};
+    };
+    set("x", 5);
+    set("y", 1);
+    run.call(init);
+    EXPECT_EQ(copies("x"), std::pair(std::int64_t{5}, std::int64_t{5}));
+    EXPECT_EQ(copies("y"), std::pair(std::int64_t{0}, std::int64_t{0}));
+    struct Step {
+        std::int64_t fX, fY;
+        std::pair<std::int64_t, std::int64_t> fCopiesX, fCopiesY;
+    };
+    // The first step copies y once, behind the flag; every step then shifts start to previous.
+    Step const steps[] = {
+        {7, 1, {5, 7}, {1, 1}},
+        {9, 4, {7, 9}, {1, 4}},
+        {9, 4, {9, 9}, {4, 4}},
+        {2, 8, {9, 2}, {4, 8}},
+    };
+    for (Step const& expected : steps) {
+        set("x", expected.fX);
+        set("y", expected.fY);
+        run.call(step);
+        EXPECT_EQ(copies("x"), expected.fCopiesX) << "x " << expected.fX;
+        EXPECT_EQ(copies("y"), expected.fCopiesY) << "y " << expected.fY;
+        EXPECT_EQ(run.global("done").asInt(), 1);
+    }
 }
 
 } // namespace
