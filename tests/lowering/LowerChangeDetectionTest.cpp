@@ -394,7 +394,7 @@ TEST(LowerChangeDetection, IsRegisteredUnderItsNameAndRunsOnEveryFunctionOfTheSc
 }
 
 TEST(LowerChangeDetection, PreviousAndStartValuesFollowADatumFromStepToStep) {
-    host::ChartBuilder chart("watch", *host::targetSettings("sim"));
+    host::ChartBuilder chart("watch", QV::cdr::CodingSettings{});
     CG::Type* int32 = chart.types().sint32Type();
     QV::cdr::ChartCoder& chartCoder = chart.chartCoder();
     chartCoder.setDkStructVar(chart.data("dk", chart.types().opaquePointerType("DkStruct")));
