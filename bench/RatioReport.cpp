@@ -37,7 +37,10 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"InsertCastsForWeaklyTypedVars/wide", 0.0},
                                {"InsertCastsForWeaklyTypedVars/long", 0.0},
                                {"LowerPartitioningFcns/wide", 0.0},
-                               {"LowerPartitioningFcns/long", 0.0}};
+                               {"LowerPartitioningFcns/long", 0.0},
+
+                               {"LowerChangeDetection/wide", 0.0},
+                               {"LowerChangeDetection/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -98,6 +98,19 @@ private:
     FcnInfoSettings fSettings;
 };
 
+/// Variable kinds of the chart coder (VarInfo::getVarType) under the names by which the
+/// transforms test them.
+enum CdrVarTypeEnum : int {
+    CDR_VAR_DATA_STORE_MEMORY = 1,
+    CDR_VAR_CHART_LOCAL = 6,
+    CDR_VAR_CHART_OUTPUT = 7,
+    CDR_VAR_MACHINE_LOCAL = 9,
+    CDR_VAR_CHART_INPUT = 10,
+    CDR_VAR_ACION_STATE_VAR = 35,
+    CDR_VAR_CT_DATA = 45,
+    CDR_VAR_CHART_CONSTANT = 86,
+};
+
 struct VarInfoSettings {
     /// The role.
     int fVarType = 0;
