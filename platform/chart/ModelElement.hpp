@@ -92,7 +92,9 @@ public:
     explicit ModelElement(Impl* aImpl) : fImpl(aImpl) {
         if (fImpl != nullptr) fImpl->addRef();
     }
-    ModelElement(ModelElement const& aOther) : ModelElement(aOther.fImpl) {}
+    // As in the destructor, the analyzer takes an element that is still shared for a freed one.
+    ModelElement(ModelElement const& aOther)
+        : ModelElement(aOther.fImpl) {} // NOLINT(clang-analyzer-cplusplus.NewDelete)
     ModelElement(ModelElement&& aOther) noexcept : fImpl(std::exchange(aOther.fImpl, nullptr)) {}
     ModelElement& operator=(ModelElement aOther) noexcept {
         std::swap(fImpl, aOther.fImpl);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,17 @@ inline std::shared_ptr<pxArray> pxValue(std::vector<std::size_t> aDims,
     return value;
 }
 
+/// The settings of a target that the builder knows.
+inline QV::cdr::CodingSettings settingsOf(char const* aTarget) {
+    std::optional<QV::cdr::CodingSettings> settings = host::targetSettings(aTarget);
+    if (!settings) throw std::invalid_argument(aTarget);
+    return *settings;
+}
+
 class DataInitRig {
 public:
     explicit DataInitRig(char const* aTarget = "sim")
-        : fChart(std::make_unique<host::ChartBuilder>("chart",
-                                                      host::targetSettings(aTarget).value())) {}
+        : fChart(std::make_unique<host::ChartBuilder>("chart", settingsOf(aTarget))) {}
     explicit DataInitRig(QV::cdr::CodingSettings aSettings)
         : fChart(std::make_unique<host::ChartBuilder>("chart", aSettings)) {}
 

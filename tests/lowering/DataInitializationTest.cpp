@@ -175,7 +175,7 @@ TEST(DataInitialization, GeneratedCodeCopiesTheParameterAndMachineDataTakeTheLit
 
 TEST(DataInitialization, MatrixParametersLandInTheirLayoutsElements) {
     for (bool rowMajor : {true, false}) {
-        QV::cdr::CodingSettings settings = host::targetSettings("codegen").value();
+        QV::cdr::CodingSettings settings = QvTest::settingsOf("codegen");
         settings.fRowMajorParameterLayout = rowMajor;
         WorkspaceRig rig(settings);
         CG::TypeFactory const& types = rig.types();
