@@ -68,12 +68,18 @@ void HighLevelNodeLowerer::dispatchHighLevelNode(CG::Node* aNode, CG::Cfg* aCfg)
     case CDR_INIT_VARIABLE_SIZE_DIMS:
         initVariableSizeDims(aNode, aCfg);
         return;
-    // Not lowered yet: the temporal counters, the time bookkeeping, the state vector and the data
-    // initialisation stay for now, as the kept kinds do.
-    case CDR_DATA_INITIALIZATION:
     case CDR_TEMPORAL_COUNTER_RESET:
+        lowerTemporalCounterReset(aNode, aCfg);
+        return;
     case CDR_TEMPORAL_COUNTER_ADVANCE:
+        lowerTemporalCounterAdvance(aNode, aCfg);
+        return;
     case CDR_EVENT_COUNTER_WRAP:
+        lowerEventCounterWrap(aNode, aCfg);
+        return;
+    // Not lowered yet: the time bookkeeping, the state vector and the data initialisation stay
+    // for now, as the kept kinds do.
+    case CDR_DATA_INITIALIZATION:
     case CDR_INIT_TEMPORAL_VARS:
     case CDR_REENABLE_TEMPORAL_VARS:
     case CDR_STATE_VECTOR_SET:

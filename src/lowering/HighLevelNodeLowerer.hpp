@@ -39,6 +39,12 @@ public:
     void zeroVarsOfCdrType46(CG::Node* aNode, CG::Cfg* aCfg);
     void initVariableSizeDims(CG::Node* aNode, CG::Cfg* aCfg);
 
+    /// Temporal-logic counters: set to zero, advanced by one event, execution or time step, and
+    /// wrapped back to zero at their threshold.
+    void lowerTemporalCounterReset(CG::Node* aNode, CG::Cfg* aCfg);
+    void lowerTemporalCounterAdvance(CG::Node* aNode, CG::Cfg* aCfg);
+    void lowerEventCounterWrap(CG::Node* aNode, CG::Cfg* aCfg);
+
     /// The chart asks for the checks of 64-bit initial values: its extra checks are on and its
     /// action language is not the numeric one.
     bool int64ChecksApply() const;

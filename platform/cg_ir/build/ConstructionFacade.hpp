@@ -128,6 +128,8 @@ public:
                      Origin aOrigin = Origin::current()) const;
     Expr* logicalNotE(Expr* aExpr, Origin aOrigin = Origin::current()) const;
     Expr* unaryMinusE(Expr* aExpr, Origin aOrigin = Origin::current()) const;
+    /// ++aVar: the variable becomes one more.
+    Expr* incOneE(Var* aVar, Origin aOrigin = Origin::current()) const;
     Expr* castE(Type* aType, Expr* aExpr, Origin aOrigin = Origin::current()) const;
     Expr* conditionalE(Expr* aCondition, Expr* aThen, Expr* aElse,
                        Origin aOrigin = Origin::current()) const;
