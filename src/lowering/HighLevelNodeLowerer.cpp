@@ -77,12 +77,17 @@ void HighLevelNodeLowerer::dispatchHighLevelNode(CG::Node* aNode, CG::Cfg* aCfg)
     case CDR_EVENT_COUNTER_WRAP:
         lowerEventCounterWrap(aNode, aCfg);
         return;
-    // Not lowered yet: the time bookkeeping, the state vector and the data initialisation stay
-    // for now, as the kept kinds do.
-    case CDR_DATA_INITIALIZATION:
     case CDR_INIT_TEMPORAL_VARS:
+        lowerInitAndReenableOfTemporalVars(aNode, aCfg, 0);
+        return;
     case CDR_REENABLE_TEMPORAL_VARS:
+        lowerInitAndReenableOfTemporalVars(aNode, aCfg, 1);
+        return;
     case CDR_STATE_VECTOR_SET:
+        lowerStateVectorSetAndForceAnimation(aNode, aCfg);
+        return;
+    // Not lowered yet: the data initialisation stays for now, as the kept kinds do.
+    case CDR_DATA_INITIALIZATION:
     case CDR_KEPT:
         return;
     }

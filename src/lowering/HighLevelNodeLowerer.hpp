@@ -44,6 +44,12 @@ public:
     void lowerTemporalCounterReset(CG::Node* aNode, CG::Cfg* aCfg);
     void lowerTemporalCounterAdvance(CG::Node* aNode, CG::Cfg* aCfg);
     void lowerEventCounterWrap(CG::Node* aNode, CG::Cfg* aCfg);
+    /// Brings the chart's time up to date: now, then (mode 0) the time since the previous
+    /// execution, then the previous time; mode 1 when the chart is enabled again.
+    void lowerInitAndReenableOfTemporalVars(CG::Node* aNode, CG::Cfg* aCfg, int aMode);
+    /// Sets an element of the chart's state flags, and in the top state's function of a chart
+    /// that executes at initialisation asks the run time to animate it.
+    void lowerStateVectorSetAndForceAnimation(CG::Node* aNode, CG::Cfg* aCfg);
 
     /// The chart asks for the checks of 64-bit initial values: its extra checks are on and its
     /// action language is not the numeric one.

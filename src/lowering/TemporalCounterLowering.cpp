@@ -17,24 +17,26 @@
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
-#include "cg_ir/util_prim/FXPTools.hpp"
 #include "cg_ir/util_prim/PLCCGMgrUtils.hpp"
 #include "chart/Model.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
 #include "coder/Services.hpp"
 #include "helper/ExternalFcnFactory.hpp"
+#include "lowering/StmtOperands.hpp"
 #include "lowering/StmtReplacement.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace QV::xform {
 
 namespace {
+
+using lowering::integerOperand;
+using lowering::unsignedOperand;
 
 /// The record kind of counters of absolute time.
 constexpr std::int32_t kAbsoluteTimeCounter = 5;
@@ -52,23 +54,6 @@ enum ThresholdKind : std::int32_t {
 
 /// Counters are at most this wide; a wider record counts as this wide.
 constexpr std::uint32_t kMaxCounterWidth = 32;
-
-/// The integer constant that operand aSlot of a chart statement carries.
-CG::QuasiNumericConst const* integerOperand(CG::Node* aStmt, std::uint32_t aSlot) {
-    CG::ConstExpr* operand = CG::ConstExpr::cast(aStmt->slot(aSlot));
-    CG_ASSERT(operand != nullptr);
-    CG::Const* constant = operand->value();
-    CG_ASSERT(CG::QuasiNumericConst::isa(constant) && CG::IntegerType::isa(constant->type()));
-    return static_cast<CG::QuasiNumericConst const*>(constant);
-}
-
-template <class T>
-T unsignedOperand(CG::Node* aStmt, std::uint32_t aSlot) {
-    std::optional<T> value =
-        CG::FXPTools::dataValueToOptionalNative<T>(integerOperand(aStmt, aSlot)->fxpValue());
-    if (!value) CG_FAIL("The value does not fit in the native type.");
-    return *value;
-}
 
 /// What the counters read of the chart; all false and no time step without a chart.
 struct ChartTiming {
