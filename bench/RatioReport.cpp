@@ -35,7 +35,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"InsertCastAfterTypeChecking/wide", 6.0},
                                {"InsertCastAfterTypeChecking/long", 6.0},
                                {"InsertCastsForWeaklyTypedVars/wide", 0.0},
-                               {"InsertCastsForWeaklyTypedVars/long", 0.0}};
+                               {"InsertCastsForWeaklyTypedVars/long", 0.0},
+                               {"LowerHighLevelNodes/wide", 0.0},
+                               {"LowerHighLevelNodes/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
