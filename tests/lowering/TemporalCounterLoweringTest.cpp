@@ -219,13 +219,36 @@ TEST_F(TemporalCounterLoweringTest, ThresholdOfADatumOrACallIsCastToTheCounterTy
     EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"),
               "if (c < (uint8)limitOf()) { ++c; } else { c = 1u8; }");
 
-    // A datum that the coder made nothing of has no threshold.
+    // A message reads its variable as a datum does.
     begin({});
-    fChart->data("lost", types().sint32Type());
-    QV::ir::Data lost = fChart->chart()->getData().front();
-    fChart->coder().setVariableInfo(lost->getVariable(), {nullptr, nullptr});
-    counter(symbolThreshold(lost));
+    QV::ir::Message message(new QV::ir::Message::Impl());
+    QV::ir::Variable carried(new QV::ir::Variable::Impl());
+    message->fVariable = carried;
+    fChart->coder().setVariableInfo(carried, {global("m", types().sint32Type()), nullptr});
+    TemporalCounterRecord onMessage = symbolThreshold(QV::ir::Data());
+    onMessage.thresholdSymbol = message;
+    counter(onMessage);
+    EXPECT_EQ(lower("@ChartStmt4112(0u, 1u, 2u);"), "if (c == (uint8)m) { c = 0u8; }");
+
+    // A datum that the coder never saw, or an element that is no symbol, has no threshold.
+    begin({});
+    QV::ir::Data unseen(new QV::ir::Data::Impl());
+    unseen->fVariable = QV::ir::Variable(new QV::ir::Variable::Impl());
+    counter(symbolThreshold(unseen));
     EXPECT_THROW(lower("@ChartStmt4112(0u, 1u, 2u);"), foundation::AssertionFailure);
+    begin({});
+    TemporalCounterRecord onState = symbolThreshold(QV::ir::Data());
+    onState.thresholdSymbol = fChart->state("s");
+    counter(onState);
+    EXPECT_THROW(lower("@ChartStmt4112(0u, 1u, 2u);"), foundation::AssertionFailure);
+}
+
+TEST_F(TemporalCounterLoweringTest, WithoutAChartNoTimePassesAndCountingGoesOn) {
+    fChart->coder().setChartCoder(nullptr);
+    counter(record(1, 1, 8));
+    counter(record(kAbsoluteTime, 0, 8));
+    EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0); @ChartStmt4111(1u, 1u, 2u, 0);"),
+              "if (c < 255u) { ++c; }");
 }
 
 TEST_F(TemporalCounterLoweringTest, RecordIndexOutsideTheRecordsFails) {

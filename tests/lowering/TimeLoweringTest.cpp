@@ -41,6 +41,7 @@ protected:
     void begin(QV::cdr::CodingSettings aSettings, double aTimeStep = 0.0) {
         fChart = std::make_unique<host::ChartBuilder>("chart", aSettings);
         fReader = std::make_unique<QvTest::IrReader>(&fChart->ctx());
+        fModel = fChart->chart();
         QV::cdr::ChartVars& vars = fChart->chartCoder().vars();
         CG::Type* doubleType = types().doubleType();
         vars.fNowTime = global("now", doubleType);
@@ -52,9 +53,15 @@ protected:
         vars.fDkStruct = global("S", fDkStructType);
         vars.fUint8FlagVector = global("flags", types().matrixType(types().uint8Type(), {4}));
         vars.fTemporalVars = {global("counter", types().uint32Type())};
-        fChart->chart()->timeStep = aTimeStep;
+        chart().timeStep = aTimeStep;
     }
     CG::TypeFactory const& types() const { return fChart->types(); }
+    QV::ir::Chart::Impl& chart() const { return *fModel.impl(); }
+    /// Makes a state the chart's top state and aFcn its function.
+    void topState(CG::Fcn* aFcn) {
+        chart().fTopVirtualState = fChart->state("top");
+        fChart->chartCoder().setFunctionOfContainer(chart().fTopVirtualState, aFcn);
+    }
     CG::Var* global(char const* aName, CG::Type* aType) {
         return CG::VarFactory(&fChart->ctx(), fChart->ctx().globalScope()).createVar(aName, aType);
     }
@@ -81,6 +88,7 @@ protected:
 
     host::HostServices fServices;
     std::unique_ptr<host::ChartBuilder> fChart;
+    QV::ir::Chart fModel;
     std::unique_ptr<QvTest::IrReader> fReader;
     CG::Type* fDkStructType = nullptr;
     CG::Fcn* fStep = nullptr;
@@ -92,12 +100,14 @@ TEST_F(TimeLoweringTest, NoTimeIsKeptWithoutTemporalVarsTickCountingOrWithPlcTim
     for (int row = 0; row < 4; ++row) {
         begin(row == 2 ? plc : QV::cdr::CodingSettings{});
         if (row == 0) fChart->chartCoder().vars().fTemporalVars.clear();
-        if (row == 1) fChart->chart()->tickCountingFlag = true;
+        if (row == 1) chart().tickCountingFlag = true;
         if (row == 3) fChart->coder().setChartCoder(nullptr);
         EXPECT_EQ(lower("prev = 1.0; @ChartStmt4127(); @ChartStmt4128(); prev = 2.0;"),
                   "prev = 1.0; prev = 2.0;")
             << row;
     }
+    // Without a chart there are no state flags to set either.
+    EXPECT_EQ(lower("@ChartStmt4130(1); prev = 2.0;"), "prev = 2.0;");
     // Target-independent temporal logic on a PLC target keeps the time.
     begin(plc);
     CG::PLCCGMgrUtils::setTargetIndependentTemporal(true);
@@ -175,10 +185,9 @@ TEST_F(TimeLoweringTest, GeneratedCodeWithATimeStepReadsTheTargetsTime) {
 }
 
 TEST_F(TimeLoweringTest, StateFlagIsSetAndTheTopStateOfAChartExecutedAtInitAnimates) {
-    fChart->chart()->fTopVirtualState = fChart->state("top");
-    fChart->chart()->chartExecAtInitFlag = true;
+    chart().chartExecAtInitFlag = true;
     CG::Fcn* top = read("@ChartStmt4130(2);", "top");
-    fChart->chartCoder().setFunctionOfContainer(fChart->chart()->getTopVirtualState(), top);
+    topState(top);
     CG::Fcn* other = read("@ChartStmt4130(1);", "other");
     EXPECT_EQ(lowered(top), "flags[2] = 1u8; qv_force_animation_for_chart_exec_at_init(S);");
     EXPECT_EQ(lowered(other), "flags[1] = 1u8;");
@@ -200,9 +209,8 @@ TEST_F(TimeLoweringTest, StateFlagIsSetAndTheTopStateOfAChartExecutedAtInitAnima
 
     // Without the flag the top state only sets its element.
     begin({});
-    fChart->chart()->fTopVirtualState = fChart->state("top");
     top = read("@ChartStmt4130(0);", "top");
-    fChart->chartCoder().setFunctionOfContainer(fChart->chart()->getTopVirtualState(), top);
+    topState(top);
     EXPECT_EQ(lowered(top), "flags[0] = 1u8;");
 }
 
