@@ -53,7 +53,8 @@ struct Program {
         fChart->chartCoder().vars().fDeltaTime = vars.createVar("delta", types.uint32Type());
         addCounter(1, 1, 8, 0.0, vars.createVar("c0", types.uint8Type()));
         addCounter(1, 0, 32, 10.0, vars.createVar("c1", types.uint8Type()));
-        addCounter(5, 0, 16, 0.0, vars.createVar("c2", types.uint16Type()));
+        addCounter(QV::TemporalCounterRecord::ABSOLUTE_TIME_COUNTER, 0, 16, 0.0,
+                   vars.createVar("c2", types.uint16Type()));
 
         int count = 0;
         while (fNodes < aMinNodes) {

@@ -2,9 +2,9 @@
 // chosen target. The caller describes each counter by a record; the statements carry the keys of
 // the record and, for the advance and the wrap, its index among the records of those keys.
 //
-//     @ChartStmt4110(k1, k2);             =>   c = 0;
-//     @ChartStmt4111(i, k1, k2, 0);       =>   if (c < 3u) { ++c; } else { c = 1; }
-//     @ChartStmt4112(i, k1, k2);          =>   if (c == 3u) { c = 0; }
+//     @ChartStmt4110(k1, k2);             =>   c = 0u8;
+//     @ChartStmt4111(i, k1, k2, 0);       =>   if (c < 3u) { ++c; } else { c = 1u8; }
+//     @ChartStmt4112(i, k1, k2);          =>   if (c == 3u) { c = 0u8; }
 
 #include "lowering/HighLevelNodeLowerer.hpp"
 
@@ -37,20 +37,6 @@ namespace {
 
 using lowering::integerOperand;
 using lowering::unsignedOperand;
-
-/// The record kind of counters of absolute time.
-constexpr std::int32_t kAbsoluteTimeCounter = 5;
-/// The counting kind that never wraps.
-constexpr std::int32_t kNonWrappingCounter = 4;
-/// The counting kind whose wrapping the statement chooses.
-constexpr std::int32_t kOptionallyWrappingCounter = 0;
-
-/// How a threshold is given.
-enum ThresholdKind : std::int32_t {
-    THRESHOLD_NUMBER = 0,
-    THRESHOLD_SYMBOL = 1,
-    THRESHOLD_FCN_CALL = 2,
-};
 
 /// Counters are at most this wide; a wider record counts as this wide.
 constexpr std::uint32_t kMaxCounterWidth = 32;
@@ -142,10 +128,10 @@ CG::Expr* transformEventCounterNode(cdr::CtxCoder const* aCtxInfo,
                                     CG::CoreConstructionFacade& aFacade) {
     CG::Expr* threshold = nullptr;
     switch (aRecord.thresholdKind) {
-    case THRESHOLD_NUMBER:
+    case TemporalCounterRecord::THRESHOLD_NUMBER:
         return aFacade.constE(aFacade.constFactory().unsignedInt32Const(
             low32BitsOfTruncation(aRecord.thresholdValue)));
-    case THRESHOLD_SYMBOL: {
+    case TemporalCounterRecord::THRESHOLD_SYMBOL: {
         ir::Variable variable = SymbolVisitor().visit(aRecord.thresholdSymbol);
         cdr::VariableInfo const* info = aCtxInfo->getVariableInfo(variable);
         if (CG::Var* var = info != nullptr ? info->getCGVar() : nullptr) {
@@ -157,7 +143,7 @@ CG::Expr* transformEventCounterNode(cdr::CtxCoder const* aCtxInfo,
         }
         break;
     }
-    case THRESHOLD_FCN_CALL:
+    case TemporalCounterRecord::THRESHOLD_FCN_CALL:
         threshold = aFacade.callE(aRecord.thresholdFcn);
         break;
     default:
@@ -202,8 +188,9 @@ void advanceCountingCounter(cdr::CtxCoder const* aCtxInfo, TemporalCounterRecord
     CG::Expr* threshold = transformEventCounterNode(aCtxInfo, aRecord, aFacade);
     aFacade.beginIf(aFacade.lessThanE(aFacade.derefE(counter), threshold->cloneDeep()));
     aFacade.appendExprS(aFacade.incOneE(counter));
-    bool const wraps = aRecord.kind != kNonWrappingCounter &&
-                       (aRecord.kind != kOptionallyWrappingCounter || aWrapOption == 0);
+    bool const wraps =
+        aRecord.kind != TemporalCounterRecord::NON_WRAPPING_COUNTER &&
+        (aRecord.kind != TemporalCounterRecord::OPTIONALLY_WRAPPING_COUNTER || aWrapOption == 0);
     if (wraps) {
         aFacade.beginElse();
         aFacade.appendExprS(aFacade.assignE(counter, aFacade.constE(aFacade.uint8C(1))));
@@ -221,7 +208,8 @@ void HighLevelNodeLowerer::lowerTemporalCounterReset(CG::Node* aNode, CG::Cfg* a
     CG::TagCreatorSourceLocationPropagator location(aNode);
     lowering::replaceStmt(aNode, aCfg, &checker, [&](CG::CoreConstructionFacade& aFacade) {
         CG::Var* counter = record.counterVar;
-        if (usesPlcTimers(fCtxInfo) && record.kind == kAbsoluteTimeCounter) {
+        if (usesPlcTimers(fCtxInfo) &&
+            record.kind == TemporalCounterRecord::ABSOLUTE_TIME_COUNTER) {
             CG::Fcn* timer = getOrDeclareLadrinTimer(fCtxInfo, counter->type(), aFacade);
             CG::ConstFactory const& consts = aFacade.constFactory();
             aFacade.appendExprS(
@@ -244,13 +232,14 @@ void HighLevelNodeLowerer::lowerTemporalCounterAdvance(CG::Node* aNode, CG::Cfg*
     CG_ASSERT(index < records.size());
     TemporalCounterRecord const& record = records[index];
 
-    if (record.kind == kAbsoluteTimeCounter && usesPlcTimers(fCtxInfo)) {
+    if (record.kind == TemporalCounterRecord::ABSOLUTE_TIME_COUNTER && usesPlcTimers(fCtxInfo)) {
         lowering::removeLoweredStmt(aNode, aCfg); // the timer block counts by itself
         return;
     }
     ChartTiming const timing = chartTiming(fCtxInfo);
     cdr::ChartCoder const* chartCoder = fCtxInfo->getChartCoder();
-    bool const countsTime = record.kind == kAbsoluteTimeCounter && !timing.fTickCounting;
+    bool const countsTime =
+        record.kind == TemporalCounterRecord::ABSOLUTE_TIME_COUNTER && !timing.fTickCounting;
     CG::Var* delta = chartCoder != nullptr ? chartCoder->getDeltaTimeVar() : nullptr;
     if (countsTime && !timing.fRuntimeTimer && delta == nullptr) {
         // Without a chart that keeps the time, no time passes: nothing to accumulate.
@@ -262,7 +251,7 @@ void HighLevelNodeLowerer::lowerTemporalCounterAdvance(CG::Node* aNode, CG::Cfg*
     CG::TagCreatorSourceLocationPropagator location(aNode);
     lowering::replaceStmt(aNode, aCfg, &checker, [&](CG::CoreConstructionFacade& aFacade) {
         CG::Var* counter = record.counterVar;
-        if (record.kind == kAbsoluteTimeCounter && timing.fRuntimeTimer) {
+        if (record.kind == TemporalCounterRecord::ABSOLUTE_TIME_COUNTER && timing.fRuntimeTimer) {
             // The run time keeps the timer; the counter only notes that it has started.
             CG::Var* dkStruct = chartCoder->getDkStructVar();
             CG_ASSERT(dkStruct != nullptr);

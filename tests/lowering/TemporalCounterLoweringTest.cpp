@@ -36,8 +36,6 @@ using QV::TemporalCounterRecord;
 using QvTest::Evaluator;
 using QvTest::Value;
 
-constexpr std::int32_t kAbsoluteTime = 5;
-
 /// A counter of that kind; saturating, or with a numeric threshold.
 TemporalCounterRecord record(std::int32_t aKind, std::int32_t aSaturate = 0,
                              std::uint32_t aWidth = 32, double aThreshold = 0.0) {
@@ -51,7 +49,7 @@ TemporalCounterRecord record(std::int32_t aKind, std::int32_t aSaturate = 0,
 
 TemporalCounterRecord symbolThreshold(QV::ir::Data const& aDatum) {
     TemporalCounterRecord result = record(1);
-    result.thresholdKind = 1;
+    result.thresholdKind = TemporalCounterRecord::THRESHOLD_SYMBOL;
     result.thresholdSymbol = aDatum;
     return result;
 }
@@ -213,7 +211,7 @@ TEST_F(TemporalCounterLoweringTest, ThresholdOfADatumOrACallIsCastToTheCounterTy
                             .output("y", types().sint32Type())
                             .create();
     TemporalCounterRecord called = record(1);
-    called.thresholdKind = 2;
+    called.thresholdKind = TemporalCounterRecord::THRESHOLD_FCN_CALL;
     called.thresholdFcn = limitFcn;
     counter(called);
     EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"),
@@ -246,7 +244,7 @@ TEST_F(TemporalCounterLoweringTest, ThresholdOfADatumOrACallIsCastToTheCounterTy
 TEST_F(TemporalCounterLoweringTest, WithoutAChartNoTimePassesAndCountingGoesOn) {
     fChart->coder().setChartCoder(nullptr);
     counter(record(1, 1, 8));
-    counter(record(kAbsoluteTime, 0, 8));
+    counter(record(TemporalCounterRecord::ABSOLUTE_TIME_COUNTER, 0, 8));
     EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0); @ChartStmt4111(1u, 1u, 2u, 0);"),
               "if (c < 255u) { ++c; }");
 }
@@ -266,7 +264,7 @@ protected:
         chart().timeStep = aTimeStep;
         fDelta = global("delta", types().uint32Type());
         fChart->chartCoder().vars().fDeltaTime = fDelta;
-        counter(record(kAbsoluteTime, 0, aWidth), aType);
+        counter(record(TemporalCounterRecord::ABSOLUTE_TIME_COUNTER, 0, aWidth), aType);
         fDeltaValue = aDelta;
     }
     std::vector<std::int64_t> runTime(int aSteps) {
