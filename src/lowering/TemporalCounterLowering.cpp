@@ -61,6 +61,23 @@ bool usesPlcTimers(cdr::CtxCoder const* aCtxInfo) {
     return aCtxInfo->isCodingPLC() && !CG::PLCCGMgrUtils::targetIndependentTemporal();
 }
 
+/// The largest value of a counter of width 32 on PLC targets: that of its type, and for int32
+/// and every type not listed (int8 included) 0x7FFFFFFF.
+std::uint32_t plcCounterMaxValue(CG::Type const* aType) {
+    switch (aType->builtinId()) {
+    case CG::BuiltinId::Int16:
+        return 0x7FFFU;
+    case CG::BuiltinId::UInt8:
+        return 0xFFU;
+    case CG::BuiltinId::UInt16:
+        return 0xFFFFU;
+    case CG::BuiltinId::UInt32:
+        return 0xFFFFFFFFU;
+    default:
+        return 0x7FFFFFFFU;
+    }
+}
+
 /// The largest value of the counter: all ones in its width, or on PLC targets at width 32 the
 /// largest value of the counter's type.
 CG::Const* temporalCounterMaxValue(TemporalCounterRecord const& aRecord,
@@ -68,27 +85,10 @@ CG::Const* temporalCounterMaxValue(TemporalCounterRecord const& aRecord,
                                    CG::CoreConstructionFacade& aFacade) {
     std::uint32_t const width = std::min(aRecord.bitWidth, kMaxCounterWidth);
     std::uint32_t max = 0xFFFFFFFFU;
-    if (width < kMaxCounterWidth) {
+    if (width < kMaxCounterWidth)
         max = (std::uint32_t{1} << width) - 1U;
-    } else if (aCtxInfo->isCodingPLC()) {
-        switch (aRecord.counterVar->type()->builtinId()) {
-        case CG::BuiltinId::Int16:
-            max = 0x7FFFU;
-            break;
-        case CG::BuiltinId::UInt8:
-            max = 0xFFU;
-            break;
-        case CG::BuiltinId::UInt16:
-            max = 0xFFFFU;
-            break;
-        case CG::BuiltinId::UInt32:
-            max = 0xFFFFFFFFU;
-            break;
-        default:
-            max = 0x7FFFFFFFU;
-            break; // int32 and every other type, int8 included
-        }
-    }
+    else if (aCtxInfo->isCodingPLC())
+        max = plcCounterMaxValue(aRecord.counterVar->type());
     return aFacade.constFactory().unsignedInt32Const(max);
 }
 
@@ -281,11 +281,14 @@ void HighLevelNodeLowerer::lowerTemporalCounterAdvance(CG::Node* aNode, CG::Cfg*
             aFacade.appendExprS(aFacade.assignE(counter, sum));
             return;
         }
-        // The bound is tested as delta <= max - counter, which cannot wrap as counter + delta
-        // can: the counter never exceeds max.
+        // counter + delta <= max, tested as counter <= max && delta <= max - counter: the sum
+        // may wrap in the counter's type, the difference cannot.
         CG::Const* max = temporalCounterMaxValue(record, fCtxInfo, aFacade);
+        CG::Type* boolType = aFacade.boolT();
+        CG::Expr* below = aFacade.lessThanEqualE(aFacade.derefE(counter), aFacade.constE(max));
         CG::Expr* room = aFacade.minusE(aFacade.constE(max), aFacade.derefE(counter));
-        aFacade.beginIf(aFacade.lessThanEqualE(aFacade.derefE(delta), room));
+        CG::Expr* fits = aFacade.lessThanEqualE(aFacade.derefE(delta), room);
+        aFacade.beginIf(aFacade.logicalAndE(below, fits, boolType));
         aFacade.appendExprS(aFacade.assignE(counter, sum));
         aFacade.beginElse();
         aFacade.appendExprS(aFacade.assignE(counter, aFacade.constE(max)));

@@ -267,9 +267,11 @@ protected:
         counter(record(TemporalCounterRecord::ABSOLUTE_TIME_COUNTER, 0, aWidth), aType);
         fDeltaValue = aDelta;
     }
-    std::vector<std::int64_t> runTime(int aSteps) {
+    std::vector<std::int64_t> runTime(int aSteps, std::int64_t aStart = 0) {
         Evaluator evaluator(&fChart->ctx());
         evaluator.global(fDelta) = Value::integer(types().uint32Type(), fDeltaValue);
+        CG::Var* counter = fServices->lowering().getTemporalCounters(nullptr, 2, 1)[0].counterVar;
+        evaluator.global(counter) = Value::integer(counter->type(), aStart);
         return run(aSteps, evaluator);
     }
     CG::Var* fDelta = nullptr;
@@ -280,6 +282,8 @@ TEST_F(AbsoluteTimeCounterTest, StopsAtTheMaximumOfItsWidthWhenTheChartHasATimeS
     timeCounter(0.01, 8, types().uint16Type(), 100);
     lower("@ChartStmt4111(0u, 1u, 2u, 0);");
     EXPECT_EQ(runTime(4), (std::vector<std::int64_t>{100, 200, 255, 255}));
+    // A counter that is already past the maximum is brought back to it.
+    EXPECT_EQ(runTime(1, 300), (std::vector<std::int64_t>{255}));
 
     // At width 32 the sum would wrap before the comparison.
     begin({});
