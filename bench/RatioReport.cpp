@@ -38,9 +38,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"InsertCastsForWeaklyTypedVars/long", 0.0},
                                {"LowerPartitioningFcns/wide", 0.0},
                                {"LowerPartitioningFcns/long", 0.0},
-
                                {"LowerChangeDetection/wide", 0.0},
-                               {"LowerChangeDetection/long", 0.0}};
+                               {"LowerChangeDetection/long", 0.0},
+
+                               {"LowerHighLevelNodes/wide", 0.0},
+                               {"LowerHighLevelNodes/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

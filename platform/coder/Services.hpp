@@ -84,13 +84,28 @@ private:
 
 /// One temporal-logic counter as the caller describes it.
 struct TemporalCounterRecord {
-    /// 5 counts absolute time; 0 and 4 count events or executions with their own wrapping; any
-    /// other kind counts and always wraps to 1.
+    /// Any kind not named here counts events or executions and always wraps to 1.
+    enum Kind : std::int32_t {
+        /// Wraps to 1 unless the statement that advances it says otherwise.
+        OPTIONALLY_WRAPPING_COUNTER = 0,
+        /// Stays at its threshold.
+        NON_WRAPPING_COUNTER = 4,
+        /// Counts the time that has passed.
+        ABSOLUTE_TIME_COUNTER = 5,
+    };
+    enum ThresholdKind : std::int32_t {
+        THRESHOLD_NUMBER = 0,
+        /// A datum or a message of the chart.
+        THRESHOLD_SYMBOL = 1,
+        THRESHOLD_FCN_CALL = 2,
+    };
+
+    /// A Kind.
     std::int32_t kind = 0;
     /// 1: the counter stops at its maximum instead of comparing with a threshold.
     std::int32_t saturate = 0;
     std::uint32_t bitWidth = 32;
-    /// 0 a number, 1 a chart datum or message, 2 a function call.
+    /// A ThresholdKind.
     std::int32_t thresholdKind = 0;
     double thresholdValue = 0.0;
     rq::zero::ModelElement thresholdSymbol;

@@ -89,14 +89,24 @@ void HighLevelNodeLowerer::dispatchHighLevelNode(CG::Node* aNode, CG::Cfg* aCfg)
     case CDR_DATA_INITIALIZATION:
         lowerDataInitialization(aNode, aCfg);
         return;
-    // Not lowered yet: the temporal counters, the time bookkeeping and the state vector stay for
-    // now, as the kept kinds do.
     case CDR_TEMPORAL_COUNTER_RESET:
+        lowerTemporalCounterReset(aNode, aCfg);
+        return;
     case CDR_TEMPORAL_COUNTER_ADVANCE:
+        lowerTemporalCounterAdvance(aNode, aCfg);
+        return;
     case CDR_EVENT_COUNTER_WRAP:
+        lowerEventCounterWrap(aNode, aCfg);
+        return;
     case CDR_INIT_TEMPORAL_VARS:
+        lowerInitAndReenableOfTemporalVars(aNode, aCfg, 0);
+        return;
     case CDR_REENABLE_TEMPORAL_VARS:
+        lowerInitAndReenableOfTemporalVars(aNode, aCfg, 1);
+        return;
     case CDR_STATE_VECTOR_SET:
+        lowerStateVectorSetAndForceAnimation(aNode, aCfg);
+        return;
     case CDR_KEPT:
         return;
     }

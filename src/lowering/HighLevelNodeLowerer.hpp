@@ -53,6 +53,17 @@ public:
     /// The first size of each dimension of the scope's variable-size matrices that has one.
     void initVariableSizeDims(CG::Node* aNode, CG::Cfg* aCfg);
 
+    /// Temporal-logic counters: set to zero, advanced by one event, execution or time step, and
+    /// wrapped back to zero at their threshold.
+    void lowerTemporalCounterReset(CG::Node* aNode, CG::Cfg* aCfg);
+    void lowerTemporalCounterAdvance(CG::Node* aNode, CG::Cfg* aCfg);
+    void lowerEventCounterWrap(CG::Node* aNode, CG::Cfg* aCfg);
+    /// Brings the chart's time up to date: now, then (mode 0) the time since the previous
+    /// execution, then the previous time; mode 1 when the chart is enabled again.
+    void lowerInitAndReenableOfTemporalVars(CG::Node* aNode, CG::Cfg* aCfg, int aMode);
+    /// Sets an element of the chart's state flags, and in the top state's function of a chart
+    /// that executes at initialisation asks the run time to animate it.
+    void lowerStateVectorSetAndForceAnimation(CG::Node* aNode, CG::Cfg* aCfg);
     /// Gives the datum of a data-initialisation statement its initial value: the typed defaults
     /// of structures and enumerations, the workspace in simulation, a parameter in generated
     /// code, or the literal value; then removes the statement.

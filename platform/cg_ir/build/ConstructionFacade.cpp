@@ -132,6 +132,10 @@ Expr* SimpleConstructionFacade::unaryMinusE(Expr* aExpr, Origin aOrigin) const {
     return fNodes->unaryExpr(Op::UNARY_MINUS_EXPR, aExpr, nullptr, aOrigin);
 }
 
+Expr* SimpleConstructionFacade::incOneE(Var* aVar, Origin aOrigin) const {
+    return fNodes->expr(Op::PRE_INCREMENT_EXPR, {varE(aVar, aOrigin)}, aVar->type(), aOrigin);
+}
+
 Expr* SimpleConstructionFacade::castE(Type* aType, Expr* aExpr, Origin aOrigin) const {
     return fNodes->castExpr(aType, aExpr, aOrigin);
 }

@@ -25,6 +25,7 @@ class Cfg;
 class Ctx;
 class Edge;
 class Fcn;
+class IdxVal;
 class InPort;
 class TypeChecker;
 struct MathModes;
@@ -128,6 +129,8 @@ public:
                      Origin aOrigin = Origin::current()) const;
     Expr* logicalNotE(Expr* aExpr, Origin aOrigin = Origin::current()) const;
     Expr* unaryMinusE(Expr* aExpr, Origin aOrigin = Origin::current()) const;
+    /// ++aVar: the variable becomes one more.
+    Expr* incOneE(Var* aVar, Origin aOrigin = Origin::current()) const;
     Expr* castE(Type* aType, Expr* aExpr, Origin aOrigin = Origin::current()) const;
     Expr* conditionalE(Expr* aCondition, Expr* aThen, Expr* aElse,
                        Origin aOrigin = Origin::current()) const;
@@ -187,6 +190,9 @@ public:
         return append(exprS(aExpr, aOrigin));
     }
     Stmt* appendCommentS(std::string_view aText, Origin aOrigin = Origin::current()) const;
+    /// A call as an index value (cg_ir/build/IdxVal.hpp).
+    IdxVal callIdxVal(Fcn* aFcn, std::initializer_list<IdxVal> aArgs,
+                      Origin aOrigin = Origin::current()) const;
 
     /// Opens a then-block; beginElse switches to the else-block, endIf closes both.
     IfStmt* beginIf(Expr* aCondition, Origin aOrigin = Origin::current());

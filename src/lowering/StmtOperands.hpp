@@ -1,0 +1,34 @@
+#pragma once
+// The numbers that the chart coder's statements carry: integer constants in their operand slots.
+
+#include "cg_ir/base/Node.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/symbol/Const.hpp"
+#include "cg_ir/type/Type.hpp"
+#include "cg_ir/util_prim/FXPTools.hpp"
+#include "foundation/Assert.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace QV::xform::lowering {
+
+/// The integer constant in operand aSlot; it must be a constant expression of an integer type.
+inline CG::QuasiNumericConst* integerOperand(CG::Node* aStmt, std::uint32_t aSlot) {
+    CG::ConstExpr* operand = CG::ConstExpr::cast(aStmt->slot(aSlot));
+    CG_ASSERT(operand != nullptr);
+    CG::Const* constant = operand->value();
+    CG_ASSERT(CG::QuasiNumericConst::isa(constant) && CG::IntegerType::isa(constant->type()));
+    return static_cast<CG::QuasiNumericConst*>(constant);
+}
+
+/// The value of that constant as an unsigned int or unsigned long; it must fit.
+template <class T>
+T unsignedOperand(CG::Node* aStmt, std::uint32_t aSlot) {
+    std::optional<T> value =
+        CG::FXPTools::dataValueToOptionalNative<T>(integerOperand(aStmt, aSlot)->fxpValue());
+    if (!value) CG_FAIL("The value does not fit in the native type.");
+    return *value;
+}
+
+} // namespace QV::xform::lowering
