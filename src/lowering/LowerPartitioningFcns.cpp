@@ -98,9 +98,11 @@ void LowerPartitioningFcns::processFcn(CG::Fcn* aFcn) const {
             [[fallthrough]];
         case CDR_DISABLE_PARTITION_FCN:
         case CDR_ENABLE_PARTITION_FCN:
-            lowerCall(kind, call, facade);
-            // The argument only names the event or partition; it is not evaluated.
-            calls.abandonSubtree();
+            // The operands of a replaced call are gone. The event in a raise only names what is
+            // raised, so it is no send even where the raise stays; the argument of a disable or
+            // enable that stays is walked as any other expression.
+            if (lowerCall(kind, call, facade) || kind == CDR_RAISE_EVENT_FCN)
+                calls.abandonSubtree();
             break;
         case CDR_DASKERN_EVENT_FCN: {
             std::string callee = call->calleeFcn()->name();
@@ -117,23 +119,24 @@ void LowerPartitioningFcns::processFcn(CG::Fcn* aFcn) const {
     cfg->makeCompact();
 }
 
-void LowerPartitioningFcns::lowerCall(CdrFcnTypeEnum aKind, CG::CallExpr* aCall,
+bool LowerPartitioningFcns::lowerCall(CdrFcnTypeEnum aKind, CG::CallExpr* aCall,
                                       CG::CoreConstructionFacade& aFacade) const {
     CG::TagCreatorSourceLocationPropagator location(aCall);
     cdr::ChartCoder* chartCoder = fCtxCoder->getChartCoder();
     std::string const& userName = sUserPartitionFcnNames.at(aKind);
     if (chartCoder != nullptr && chartCoder->isModelReferenceTarget())
         report(aCall, "PartitioningFcnsNotSupportedInModelRef", &userName);
-    if (fCtxCoder->isCodingKTQ() && !fCodingVox && !fCodingKtqDks)
+    // Generated code for a target of neither family: the VOX macros all the same.
+    if (fCodingKtqVox && !fCodingVox)
         report(aCall, "PartitioningFcnsNotSupportedInCodeGen", &userName);
 
     std::optional<std::string> name = getNameFromPartitioningFcn(aKind, aCall);
-    if (!name) return;
+    if (!name) return false;
     // The replacement passes the chart's run-time structure or index; without the chart the
     // call stays.
-    if (chartCoder == nullptr) return;
+    if (chartCoder == nullptr) return false;
     bool voxMacros = fCodingVox || fCodingKtqVox;
-    if (!voxMacros && chartCoder->getDkStructVar() == nullptr) return;
+    if (!voxMacros && chartCoder->getDkStructVar() == nullptr) return false;
 
     std::u16string wideName = foundation::utf8ToUtf16(*name);
     CG::Expr* replacement = nullptr;
@@ -144,6 +147,7 @@ void LowerPartitioningFcns::lowerCall(CdrFcnTypeEnum aKind, CG::CallExpr* aCall,
         replacement = createSimulationCallExpr(aKind, *name, aFacade);
     }
     aCall->markAndReplaceWith(replacement);
+    return true;
 }
 
 std::optional<std::string>

@@ -48,7 +48,8 @@ public:
     void processFcn(CG::Fcn* aFcn) const override;
 
 private:
-    void lowerCall(CdrFcnTypeEnum aKind, CG::CallExpr* aCall,
+    /// Replaces a raise, disable or enable call by the target's call; answers whether it did.
+    bool lowerCall(CdrFcnTypeEnum aKind, CG::CallExpr* aCall,
                    CG::CoreConstructionFacade& aFacade) const;
     /// The event or partition name of a raise, disable or enable call; none, after reporting,
     /// when its argument names nothing.

@@ -233,6 +233,11 @@ TEST(LowerPartitioningFcns, AnEventInARaiseIsNoSendAndADirectCallOfOneIs) {
              DiagRow{"plain(ev2());",
                      "plain(ev2());",
                      {{"InvalidSendForImportedEvent(\"ev2\")", "ev2()"}}},
+             // So it does for a disable or enable that stays, but never for a raise's event.
+             DiagRow{"disable(ev());",
+                     "disable(ev());",
+                     {{"InvalidArgumentToDisableFcn", "disable(ev())"},
+                      {"InvalidSendForImportedEvent(\"ev\")", "ev()"}}},
          }) {
         Lowering lowering(row.fBody, kSimulation);
         EXPECT_EQ(lowering.run().body(), row.fAfter) << row.fBody;
