@@ -89,8 +89,8 @@ int main(int aArgc, char** aArgv) {
     if (!readSchedule(arguments.fSchedule, schedule)) return kBadUsage;
 
     host::ChartBuilder chart("thermostat", *target);
-    example::buildThermostat(chart);
     host::HostServices services;
+    example::buildThermostat(chart, services);
     services.observer().setCallback([](bool aBegin, std::string const& aName) {
         if (aBegin) std::cout << "== " << aName << "\n";
     });

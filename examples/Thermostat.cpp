@@ -1,26 +1,81 @@
 // A thermostat with hysteresis: the heater switches on below the setpoint minus a band, and off
 // above the setpoint plus the band. In between it keeps its state. While heating it smooths its
-// last readings and sets the duty of the heater from a fixed-point gain.
+// last readings and sets the duty of the heater from a fixed-point gain. It counts its steps up to
+// a threshold, watches its temperature for changes and raises an event when it overheats.
 //
 // The actions arrive untyped, as the chart's text gives them; their literals are context-sensitive
-// and take their types from where they stand.
+// and take their types from where they stand. The chart coder's own statements (initial values,
+// the counter, change detection) stand among them, for the lowering to turn into plain code.
 
 #include "examples/Thermostat.hpp"
 
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
+#include "cg_ir/type/Type.hpp"
+#include "cg_ir/type/TypeTools.hpp"
 #include "fixpt/DataValue.hpp"
+#include "px/PxArray.hpp"
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace example {
 
 namespace {
 
-/// The chart coder's function kinds of the two functions.
+/// The chart coder's function kinds of the functions.
 enum FunctionKind : QV::CdrFcnTypeEnum {
     kChartStep = 1,
     kStateDuring = 2,
+    kRaiseEvent = 91,
+    kBlockDiagramEvent = 94,
 };
+
+/// The chart coder's statements that the example uses.
+enum StatementKind : std::uint32_t {
+    kDataInitialization = 4084,
+    kTemporalCounterReset = 4110,
+    kTemporalCounterAdvance = 4111,
+    kChangeDetectionUpdate = 4119,
+    kChangeDetectionChartInit = 4120,
+};
+
+/// The keys under which the chart's one counter is described.
+constexpr std::uint32_t kCounterKey1 = 1;
+constexpr std::uint32_t kCounterKey2 = 0;
+
+/// The model of a datum's variable.
+QV::ir::Variable::Impl* modelOf(host::ChartBuilder& aChart, CG::Var* aVar) {
+    return aChart.coder().getVarInfo(aVar)->getObject()->getVariable().impl();
+}
+
+/// A row of doubles as an initial value.
+std::shared_ptr<pxArray> row(std::initializer_list<double> aValues) {
+    std::shared_ptr<pxArray> array =
+        pxCreateNumericMatrix(1, aValues.size(), pxDOUBLE_CLASS, pxREAL);
+    std::copy(aValues.begin(), aValues.end(), pxGetPr(array.get()));
+    return array;
+}
+
+/// Appends a statement of the chart coder with integer operands.
+void appendChartStmt(CG::CoreConstructionFacade& aFacade, std::uint32_t aKind,
+                     std::vector<CG::Expr*> aOperands) {
+    aFacade.append(aFacade.nodeFactory().chartStmt(aKind, aOperands));
+}
+
+/// A prototype of the chart coder's functions, of that kind.
+CG::Fcn* prototype(host::ChartBuilder& aChart, char const* aName, QV::CdrFcnTypeEnum aKind,
+                   CG::Type* aInput = nullptr) {
+    CG::FcnBuilder builder(aChart.scope(), aName);
+    if (aInput != nullptr) builder.createInput("x", aInput);
+    builder.setIsPrototype(true);
+    CG::Fcn* fcn = builder.create();
+    aChart.coder().setFcnInfo(fcn, {aKind, true});
+    return fcn;
+}
 
 /// A context-sensitive literal: a number whose type the place where it stands settles.
 CG::Expr* literal(host::ChartBuilder& aChart, CG::CoreConstructionFacade& aFacade, double aValue) {
@@ -31,7 +86,7 @@ CG::Expr* literal(host::ChartBuilder& aChart, CG::CoreConstructionFacade& aFacad
 
 } // namespace
 
-void buildThermostat(host::ChartBuilder& aChart) {
+void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) {
     CG::TypeFactory const& types = aChart.types();
     QV::ir::State heating = aChart.state("Heating");
     aChart.state("Idle");
@@ -76,6 +131,74 @@ void buildThermostat(host::ChartBuilder& aChart) {
             f.appendExprS(f.assignE(duty, f.multiplyE(f.derefE(gain), f.derefE(temperature))));
         },
         aChart.untyped());
+
+    // The run time's structure, which simulation passes to the run-time functions.
+    CG::Var* runtime =
+        CG::VarFactory(&aChart.ctx(), aChart.scope())
+            .createVar("dkS", CG::cg_type_opaque_ptr_create(
+                                  &aChart.ctx(), aChart.ctx().globalScope(), "DkStruct"));
+    aChart.chartCoder().setDkStructVar(runtime);
+
+    // Initial values: a scalar and a row as written, the enumeration's and the structure's
+    // defaults, and the gain from the workspace in simulation or its parameter in generated code.
+    modelOf(aChart, band)->fInitialValue = row({0.5});
+    modelOf(aChart, readings)->fInitialValue = row({19.0, 20.0, 21.0});
+    modelOf(aChart, readings)->fSizeInfo = {3};
+    CG::EnumType* modes = types.enumType("Mode", aChart.ctx().globalScope(), types.sint32Type());
+    modes->addEnumerator("Off", 0);
+    modes->addEnumerator("Heat", 1);
+    CG::Var* mode = aChart.data("mode", modes);
+    modelOf(aChart, mode)->fDataType = QV::ir::DataType::QV_ENUM_TYPE;
+    CG::StructType* range = types.structType("Range", aChart.ctx().globalScope());
+    range->addField("low", types.doubleType());
+    range->addField("high", types.doubleType());
+    CG::Var* limits = aChart.data("limits", range);
+    modelOf(aChart, limits)->fDataType = QV::ir::DataType::QV_STRUCT_TYPE;
+    QV::ir::Variable::Impl* gainModel = modelOf(aChart, gain);
+    gainModel->fDataType = QV::ir::DataType::QV_FIXPT_TYPE;
+    gainModel->fFromWorkspace = true;
+    gainModel->fInitialValue = row({0.75});
+    gainModel->fParameterIndex = 2;
+    // Until the parameter scope is populated by its own step, the example declares the gain's
+    // parameter itself.
+    CG::Var* parameter = aChart.data("gainParameter", gain->type(), host::kParameterData);
+    gainModel->fUniqueInitParam = aChart.coder().getVarInfo(parameter)->getObject()->getVariable();
+    CG::VarFactory(&aChart.ctx(), aChart.chartCoder().getParameterScope())
+        .createVar("gainParameter", gain->type());
+
+    // The steps counted up to 3, and the changes of the temperature.
+    CG::Var* steps = aChart.data("steps", types.uint8Type());
+    QV::TemporalCounterRecord counter;
+    counter.bitWidth = 8;
+    counter.thresholdValue = 3;
+    counter.counterVar = steps;
+    std::uint32_t counterIndex =
+        aServices.lowering().addTemporalCounter(kCounterKey1, kCounterKey2, counter);
+    aChart.coder().registerVar(temperature, QV::cdr::CDR_VAR_CHART_INPUT);
+    CG::Var* previous = aChart.data("temperature_prev", types.doubleType());
+    CG::Var* start = aChart.data("temperature_start", types.doubleType());
+    aChart.chartCoder().addChangeDetectionRecord({{temperature, false, 0}, {}, {previous, start}});
+
+    aChart.function("chart_init", kChartStep, [&](CG::CoreConstructionFacade& f) {
+        for (CG::Var* datum : {band, readings, mode, limits, gain})
+            appendChartStmt(f, kDataInitialization, {f.varE(datum)});
+        appendChartStmt(f, kTemporalCounterReset,
+                        {f.uint32E(kCounterKey1), f.uint32E(kCounterKey2)});
+        appendChartStmt(f, kChangeDetectionChartInit, {});
+    });
+
+    // Overheating, an event of the block diagram, is raised by the chart.
+    CG::Fcn* overheat = prototype(aChart, "overheat", kBlockDiagramEvent);
+    CG::Fcn* raise = prototype(aChart, "raise", kRaiseEvent, types.sint32Type());
+    aChart.function("chart_during", kChartStep, [&](CG::CoreConstructionFacade& f) {
+        appendChartStmt(f, kTemporalCounterAdvance,
+                        {f.constE(f.constFactory().intConst(types.uint32Type(), counterIndex)),
+                         f.uint32E(kCounterKey1), f.uint32E(kCounterKey2), f.sint32E(0)});
+        appendChartStmt(f, kChangeDetectionUpdate, {});
+        f.beginIf(f.greaterThanE(f.derefE(start), f.derefE(setpoint)));
+        f.appendExprS(f.callE(raise, {f.callE(overheat)}));
+        f.endIf();
+    });
 }
 
 } // namespace example
