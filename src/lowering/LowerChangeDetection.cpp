@@ -70,10 +70,11 @@ CG::Expr* buildMemberPathExpr(CG::Var* aVar, CG::SimpleConstructionFacade& aFaca
     for (std::uint32_t field : aMemberPath) {
         auto* aggregate = CG::assertingCast<CG::AggregateType>(type);
         auto const index = static_cast<int>(field);
+        char const* name = aggregate->fieldName(index);
         type = aggregate->fieldType(index);
         // The reference built so far is fresh and has no other user, so it becomes the operand as
         // it is.
-        reference = aFacade.structMemberRefE(reference, index);
+        reference = aFacade.structMemberRefE(reference, name);
     }
     return reference;
 }
