@@ -121,7 +121,9 @@ bool inFunctionBlockContext(ir::Container const& aParent) {
 } // namespace
 
 void HighLevelNodeLowerer::lowerDataInitialization(CG::Node* aNode, CG::Cfg* aCfg) {
-    CG::Var* var = CG::VarExpr::cast(aNode->slot(0))->var();
+    CG::Node* node = aNode->numSlots() != 0 ? aNode->slot(0) : nullptr;
+    CG_ASSERT(node != nullptr);
+    CG::Var* var = CG::VarExpr::cast(node)->var();
     cdr::VarInfo const* info = fCtxInfo->getVarInfo(var);
     ir::Symbol symbol = info != nullptr ? info->getObject() : ir::Symbol();
     ir::Variable variable = symbol ? symbol->getVariable() : ir::Variable();

@@ -62,40 +62,47 @@ void HighLevelNodeLowerer::lowerInitAndReenableOfTemporalVars(CG::Node* aNode, C
     CG_ASSERT(now != nullptr && prev != nullptr);
     double const timeStep = chart->timeStep;
 
+    // The variables that each form reads, checked before anything is built.
+    bool const simulation = fCtxInfo->isCodingSimulation();
+    CG::Var* time = chartCoder->getTimeVar();
+    CG::Var* codegenTime = chartCoder->getCodegenTimeVar();
+    CG::Var* dkStruct = chartCoder->getDkStructVar();
+    CG::Var* delta = chartCoder->getDeltaTimeVar();
+    if (!(timeStep > 0.0)) {
+        CG_ASSERT(time != nullptr);
+    } else if (simulation) {
+        CG_ASSERT(time != nullptr && dkStruct != nullptr);
+    } else {
+        CG_ASSERT(this->fCtxInfo->isCodingKTQ());
+        CG_ASSERT(codegenTime != nullptr);
+    }
+    if (aMode == 0) CG_ASSERT(delta != nullptr);
+
     CG::CoreDomainTypeChecker checker(fCtxInfo->getCtx());
     CG::MathModes const modes{0, 0};
     lowering::replaceStmt(
         aNode, aCfg, &checker,
         [&](CG::CoreConstructionFacade& aFacade) {
             if (!(timeStep > 0.0)) {
-                CG::Var* time = chartCoder->getTimeVar();
-                CG_ASSERT(time != nullptr);
                 aFacade.appendExprS(aFacade.assignE(now, aFacade.derefE(time)));
-            } else if (fCtxInfo->isCodingSimulation()) {
+            } else if (simulation) {
                 // now = floor((time - start) / T + 0.5): the nearest whole number of steps.
                 CG::Fcn* startTime = declareStartTime(fCtxInfo, aFacade);
                 CG::Fcn* floor =
                     CG::IntrinsicFcn::lookup(fCtxInfo->getCtx(), CG::Intrinsic::FLOOR,
                                              {aFacade.doubleT()}, {aFacade.doubleT()}, modes);
-                CG_ASSERT(chartCoder->getTimeVar() != nullptr &&
-                          chartCoder->getDkStructVar() != nullptr);
-                CG::IdxRef time(aFacade, chartCoder->getTimeVar());
-                CG::IdxRef dkStruct(aFacade, chartCoder->getDkStructVar());
+                CG::IdxRef timeRef(aFacade, time);
+                CG::IdxRef dkStructRef(aFacade, dkStruct);
                 CG::IdxRef nowRef(aFacade, now);
-                CG::IdxVal steps = (time - aFacade.callIdxVal(startTime, {dkStruct})) / timeStep;
+                CG::IdxVal steps =
+                    (timeRef - aFacade.callIdxVal(startTime, {dkStructRef})) / timeStep;
                 aFacade.appendExprS(nowRef.assign(aFacade.callIdxVal(floor, {steps + 0.5})));
             } else {
-                CG_ASSERT(this->fCtxInfo->isCodingKTQ());
-                CG::Var* codegenTime = chartCoder->getCodegenTimeVar();
-                CG_ASSERT(codegenTime != nullptr);
                 aFacade.appendExprS(aFacade.assignE(now, aFacade.derefE(codegenTime)));
             }
-            if (aMode == 0) {
-                CG::Var* delta = chartCoder->getDeltaTimeVar();
-                CG_ASSERT(delta != nullptr);
+            if (aMode == 0)
                 aFacade.appendExprS(aFacade.assignE(
                     delta, aFacade.minusE(aFacade.derefE(now), aFacade.derefE(prev))));
-            }
             aFacade.appendExprS(aFacade.assignE(prev, aFacade.derefE(now)));
         },
         &modes);

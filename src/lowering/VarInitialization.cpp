@@ -189,7 +189,10 @@ void create_initialization_node_from_vector(
     // A value that cannot fill the variable element for element (wrong count, or more than a
     // variable-size bound holds) would be read or written beyond its end: its first element
     // stands for it, after the diagnostics above.
-    std::uint64_t capacity = static_cast<CG::MatrixType*>(type->unqualified())->numElements();
+    // A variable that is no matrix holds one element.
+    std::uint64_t capacity = CG::MatrixType::isa(type)
+                                 ? static_cast<CG::MatrixType*>(type->unqualified())->numElements()
+                                 : 1;
     std::uint64_t numel = pxGetNumberOfElements(initialValueOf(aVariable, empty));
     if (capacity != CG::MatrixType::kUnknownSize && !fits(numel, capacity)) {
         CG::Const* first = initialValueConst(aVariable, aLoweringService, aFacade,

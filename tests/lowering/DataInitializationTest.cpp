@@ -77,6 +77,9 @@ TEST(DataInitialization, SimulationFetchesTheBlockParameterAtRunTime) {
     EXPECT_STREQ(tagOf(&rig.chart().ctx(), inner), "u");
     EXPECT_NE(inner->flags() & CG::kExplicitCastFlag, 0U);
     EXPECT_EQ(static_cast<CG::Expr*>(inner->parent())->flags() & CG::kExplicitCastFlag, 0U);
+    // The casts saturate and round to the nearest.
+    for (CG::Expr* cast : exprsOf(rig.fcn(), CG::Op::CAST_EXPR))
+        EXPECT_EQ(cast->mathModes(), (CG::MathModes{1, 1}));
     // The prototype, declared for each datum.
     CG::Fcn* fetch = static_cast<CG::CallExpr*>(calls[0])->calleeFcnOrNull();
     EXPECT_EQ(fetch->scope(), rig.chart().coder().getScopeForPxArrayFcns());

@@ -128,6 +128,19 @@ TEST(VarInitialization, LiteralValuesAgainstTheDeclaredSize) {
     }
 }
 
+TEST(VarInitialization, AScalarVariableWithADeclaredSizeTakesTheFirstElementOfALongerValue) {
+    DataInitRig rig;
+    rig.chart().chart()->fActionLanguage = 0;
+    CG::Var* x = rig.datum("x", rig.types().doubleType());
+    rig.literal(x, pxValue({1, 3}, {7, 8, 9}), {1});
+    rig.lower({x});
+    EXPECT_EQ(QvTest::summaries(rig.diagnostics()),
+              std::vector<std::string>{"InitValSizeMismatch(\"chart/x\", 1, \"v\", 3)"});
+    QvTest::Evaluator run(&rig.chart().ctx());
+    run.call(rig.fcn());
+    EXPECT_EQ(run.global(x).asDouble(), 7.0);
+}
+
 TEST(VarInitialization, ThreeDimensionsInTheNumericLanguageHaveTheirOwnMessage) {
     DataInitRig rig;
     rig.chart().chart()->fActionLanguage = 1;

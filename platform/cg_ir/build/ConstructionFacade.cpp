@@ -12,9 +12,9 @@
 namespace CG {
 
 SimpleConstructionFacade::SimpleConstructionFacade(Fcn const* aFcn, TypeChecker* aTypeChecker,
-                                                   MathModes const*)
+                                                   MathModes const* aModes)
     : fFcn(const_cast<Fcn*>(aFcn)), fCfg(fFcn->cfg()), fCtx(fFcn->ctx()), fTypes(fCtx),
-      fConsts(fCtx, nullptr) {
+      fConsts(fCtx, nullptr), fModes(aModes != nullptr ? *aModes : MathModes{}) {
     CG_ASSERT(fCfg != nullptr);
     fNodes = std::make_unique<NodeFactory>(fCfg, aTypeChecker);
 }
@@ -102,7 +102,7 @@ Expr* SimpleConstructionFacade::assignE(Var* aVar, Expr* aValue, Origin aOrigin)
 #define CG_FACADE_BINARY(Name, Kind)                                                               \
     Expr* SimpleConstructionFacade::Name(Expr* aLhs, Expr* aRhs, Type* aType, Origin aOrigin)      \
         const {                                                                                    \
-        return fNodes->binaryExpr(Op::Kind, aLhs, aRhs, aType, aOrigin);                           \
+        return withModes(fNodes->binaryExpr(Op::Kind, aLhs, aRhs, aType, aOrigin));                \
     }
 CG_FACADE_BINARY(addE, ADD_EXPR)
 CG_FACADE_BINARY(minusE, MINUS_EXPR)
@@ -129,7 +129,7 @@ Expr* SimpleConstructionFacade::logicalNotE(Expr* aExpr, Origin aOrigin) const {
 }
 
 Expr* SimpleConstructionFacade::unaryMinusE(Expr* aExpr, Origin aOrigin) const {
-    return fNodes->unaryExpr(Op::UNARY_MINUS_EXPR, aExpr, nullptr, aOrigin);
+    return withModes(fNodes->unaryExpr(Op::UNARY_MINUS_EXPR, aExpr, nullptr, aOrigin));
 }
 
 Expr* SimpleConstructionFacade::incOneE(Var* aVar, Origin aOrigin) const {
@@ -137,7 +137,12 @@ Expr* SimpleConstructionFacade::incOneE(Var* aVar, Origin aOrigin) const {
 }
 
 Expr* SimpleConstructionFacade::castE(Type* aType, Expr* aExpr, Origin aOrigin) const {
-    return fNodes->castExpr(aType, aExpr, aOrigin);
+    return withModes(fNodes->castExpr(aType, aExpr, aOrigin));
+}
+
+Expr* SimpleConstructionFacade::withModes(Expr* aExpr) const {
+    aExpr->setMathModes(fModes);
+    return aExpr;
 }
 
 Expr* SimpleConstructionFacade::conditionalE(Expr* aCondition, Expr* aThen, Expr* aElse,

@@ -28,8 +28,6 @@ class Fcn;
 class IdxVal;
 class InPort;
 class TypeChecker;
-struct MathModes;
-
 class SimpleConstructionFacade {
 public:
     /// aTypeChecker null: the context's own.
@@ -167,12 +165,17 @@ public:
     ExprStmt* exprS(Expr* aExpr, Origin aOrigin = Origin::current()) const;
 
 protected:
+    /// Gives an operation the facade's overflow and rounding.
+    Expr* withModes(Expr* aExpr) const;
+
     Fcn* fFcn;
     Cfg* fCfg;
     Ctx* fCtx;
     TypeFactory fTypes;
     ConstFactory fConsts;
     std::unique_ptr<NodeFactory> fNodes;
+    /// The overflow and rounding of the operations and casts that the facade makes.
+    MathModes fModes;
 };
 
 class CoreConstructionFacade : public SimpleConstructionFacade {
