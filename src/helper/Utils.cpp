@@ -10,7 +10,6 @@
 #include <boost/math/special_functions/next.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace QV::xform {
@@ -40,10 +39,11 @@ bool contains(List const& aList, Value aValue) {
 CG::Var* findVarInScope(CG::Scope* aScope, char const* aName, CG::Type* aType) {
     CG_ASSERT(aName != nullptr);
     if (aScope == nullptr) return nullptr;
-    for (CG::Symbol* symbol = aScope->first(); symbol != nullptr; symbol = symbol->next()) {
+    // The members of that name, in member order, from the scope's index.
+    for (CG::Symbol* symbol = aScope->findByName(aName); symbol != nullptr;
+         symbol = symbol->nextSameName()) {
         if (symbol->symbolKind() != CG::SymbolKind::Var) continue;
         auto* var = static_cast<CG::Var*>(symbol);
-        if (var->name() == nullptr || std::strcmp(var->name(), aName) != 0) continue;
         if (aType == nullptr || (var->type() != nullptr && var->type()->equals(aType))) return var;
     }
     return nullptr;

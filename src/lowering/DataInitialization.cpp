@@ -203,11 +203,7 @@ void HighLevelNodeLowerer::lowerDataInitializationWorkspaceToSim(
     if (machine || pxTyped) {
         CG::Scope* workspace = fCtxInfo->getScopeForPxArrayVars();
         CG::Type* pxArray = CG::TypeFactory(ctx).pxArrayType();
-        // The index answers the first variable of the name; only a name that another type took
-        // first costs a walk.
-        CG::Var* source = workspace->findVar(name);
-        if (source == nullptr || !source->type()->equals(pxArray))
-            source = source != nullptr ? findVarInScope(workspace, internedName, pxArray) : nullptr;
+        CG::Var* source = findVarInScope(workspace, internedName, pxArray);
         if (source == nullptr) source = CG::VarFactory(ctx, workspace).createVar(name, pxArray);
         value = aFacade.derefE(source);
     } else {

@@ -156,7 +156,7 @@ CG::Expr* transformEventCounterNode(cdr::CtxCoder const* aCtxInfo,
 CG::Fcn* getOrDeclareLadrinTimer(cdr::CtxCoder const* aCtxInfo, CG::Type* aCounterType,
                                  CG::CoreConstructionFacade& aFacade) {
     CG::Scope* scope = aCtxInfo->getScopeForExternalPrototypes();
-    CG::Symbol* found = scope->findByName("LADRIN_TIMER");
+    CG::Symbol* found = scope->findByName("LADRIN_TIMER", CG::SymbolKind::Const);
     if (found != nullptr && CG::Fcn::isa(found)) return static_cast<CG::Fcn*>(found);
     return CG::FcnBuilderEz(scope, "LADRIN_TIMER")
         .kind(static_cast<int>(CG::FcnKind::ExternalPrototype))

@@ -75,10 +75,14 @@ Symbol* Scope::findByName(std::string_view aName) const {
     return it != fIndex.end() ? it->second.fFirst : nullptr;
 }
 
-Var* Scope::findVar(std::string_view aName) const {
+Symbol* Scope::findByName(std::string_view aName, SymbolKind aKind) const {
     for (Symbol* symbol = findByName(aName); symbol != nullptr; symbol = symbol->fNextSameName)
-        if (symbol->symbolKind() == SymbolKind::Var) return static_cast<Var*>(symbol);
+        if (symbol->symbolKind() == aKind) return symbol;
     return nullptr;
+}
+
+Var* Scope::findVar(std::string_view aName) const {
+    return static_cast<Var*>(findByName(aName, SymbolKind::Var));
 }
 
 } // namespace CG

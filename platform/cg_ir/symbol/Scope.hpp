@@ -44,6 +44,8 @@ public:
     void remove(Symbol* aSymbol);
     /// The first member of that name, or null.
     Symbol* findByName(std::string_view aName) const;
+    /// The first member of that name and kind, or null.
+    Symbol* findByName(std::string_view aName, SymbolKind aKind) const;
     /// The first variable of that name, or null.
     Var* findVar(std::string_view aName) const;
 

@@ -30,6 +30,8 @@ public:
     Scope* scope() const { return fScope; }
     Symbol* next() const { return fNext; }
     Symbol* prev() const { return fPrev; }
+    /// The next member of the scope with the same name, in member order; null after the last.
+    Symbol* nextSameName() const { return fNextSameName; }
 
     /// Declared elsewhere and only referred to here.
     bool isImported() const { return fImported; }
