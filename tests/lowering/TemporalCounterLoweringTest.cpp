@@ -4,9 +4,13 @@
 #include "lowering/LowerHighLevelNodes.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Tag.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/print/Printer.hpp"
+#include "cg_ir/stmt/Stmt.hpp"
 #include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
@@ -82,6 +86,10 @@ protected:
     /// Reads the step function and lowers it; answers it printed.
     std::string lower(std::string_view aBody) {
         fStep = fReader->readFcn("", aBody);
+        return lowered();
+    }
+    /// Lowers the step function read last; answers it printed.
+    std::string lowered() {
         QV::xform::LowerHighLevelNodes(fServices.get(), &fChart->coder())
             .apply(fChart->ctx().globalScope());
         EXPECT_EQ(QvTest::verifyFcn(fStep), std::vector<std::string>{});
@@ -101,6 +109,13 @@ protected:
         return run(aSteps, evaluator);
     }
     CG::Scope* prototypes() const { return fChart->coder().getScopeForExternalPrototypes(); }
+    /// How many prototypes of that name have been declared.
+    int declared(std::string_view aName) const {
+        int count = 0;
+        for (CG::Symbol* member = prototypes()->first(); member != nullptr; member = member->next())
+            count += member->name() == aName ? 1 : 0;
+        return count;
+    }
 
     std::unique_ptr<host::HostServices> fServices;
     std::unique_ptr<host::ChartBuilder> fChart;
@@ -274,6 +289,15 @@ protected:
         evaluator.global(counter) = Value::integer(counter->type(), aStart);
         return run(aSteps, evaluator);
     }
+    /// Sets the chart's run-time-timer flag and gives the counter of index 0 timer aTimer;
+    /// answers the type of the run-time structure S.
+    CG::Type* runtimeTimer(int aTimer) {
+        chart().runtimeTimerFlag = true;
+        CG::Type* dkStructType = CG::cg_type_opaque_ptr_create(&fChart->ctx(), nullptr, "DkStruct");
+        fChart->chartCoder().setDkStructVar(global("S", dkStructType));
+        fChart->chartCoder().timerIndexTable().set(0, aTimer);
+        return dkStructType;
+    }
     CG::Var* fDelta = nullptr;
     std::int64_t fDeltaValue = 0;
 };
@@ -310,10 +334,7 @@ TEST_F(AbsoluteTimeCounterTest, TickCountingChartCountsExecutions) {
 
 TEST_F(AbsoluteTimeCounterTest, RuntimeTimerOnlyStartsTheCounter) {
     timeCounter(0.01, 32, types().uint32Type(), 100);
-    chart().runtimeTimerFlag = true;
-    CG::Type* dkStructType = CG::cg_type_opaque_ptr_create(&fChart->ctx(), nullptr, "DkStruct");
-    fChart->chartCoder().setDkStructVar(global("S", dkStructType));
-    fChart->chartCoder().timerIndexTable().set(0, 7);
+    CG::Type* dkStructType = runtimeTimer(7);
     EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"),
               "if (c == 0 && qv_get_active_timer(S) == 7) { c = 1; }");
     auto* timer = static_cast<CG::Fcn*>(prototypes()->findByName("qv_get_active_timer"));
@@ -341,10 +362,7 @@ TEST_F(AbsoluteTimeCounterTest, PlcTimerBlockResetsAndCounts) {
         lower("@ChartStmt4110(1u, 2u); @ChartStmt4111(0u, 1u, 2u, 0); @ChartStmt4110(1u, 2u);"),
         "LADRIN_TIMER(c, 1i16, 0); LADRIN_TIMER(c, 1i16, 0);");
     // The second reset finds the prototype that the first declared.
-    int declared = 0;
-    for (CG::Symbol* member = prototypes()->first(); member != nullptr; member = member->next())
-        declared += std::string(member->name()) == "LADRIN_TIMER" ? 1 : 0;
-    EXPECT_EQ(declared, 1);
+    EXPECT_EQ(declared("LADRIN_TIMER"), 1);
     auto* timer = static_cast<CG::Fcn*>(prototypes()->findByName("LADRIN_TIMER"));
     ASSERT_EQ(timer->numInputs(), 3);
     EXPECT_EQ(timer->inputType(0), types().uint16Type());
@@ -388,6 +406,116 @@ TEST_F(TemporalCounterLoweringTest, PlcSaturatingCounterOfWidth32StopsAtItsTypes
     counter(record(1, 1, 8), types().uint16Type());
     EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"), "if (c < 255u) { c = c + 1u16; }");
     EXPECT_EQ(run(300).back(), 255);
+}
+
+TEST_F(AbsoluteTimeCounterTest, RuntimeTimerTakesOnlyTimeCountersAndWinsOverTickCounting) {
+    // A counting kind counts as it would without the flag.
+    runtimeTimer(7);
+    counter(record(1, 1, 8));
+    EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"), "if (c < 255u) { ++c; }");
+    EXPECT_EQ(run(3), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(declared("qv_get_active_timer"), 0);
+
+    // A time counter of a tick-counting chart is still started by the run time.
+    begin({});
+    timeCounter(0.01, 32, types().uint32Type(), 100);
+    runtimeTimer(7);
+    chart().tickCountingFlag = true;
+    EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"),
+              "if (c == 0 && qv_get_active_timer(S) == 7) { c = 1; }");
+}
+
+TEST_F(AbsoluteTimeCounterTest, RuntimeTimerIsDeclaredAnewForEachAdvance) {
+    timeCounter(0.01, 32, types().uint32Type(), 100);
+    runtimeTimer(7);
+    EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0); @ChartStmt4111(0u, 1u, 2u, 0);"),
+              "if (c == 0 && qv_get_active_timer(S) == 7) { c = 1; } "
+              "if (c == 0 && qv_get_active_timer(S) == 7) { c = 1; }");
+    EXPECT_EQ(declared("qv_get_active_timer"), 2);
+}
+
+TEST_F(TemporalCounterLoweringTest, PlcTimerBlocksResetCountingKindsToZero) {
+    QV::cdr::CodingSettings plc;
+    plc.fPLC = true;
+    struct Row {
+        std::int32_t fKind;
+        char const* fExpected;
+    } const rows[] = {
+        {0, "c = 0u8; if (c < 3u) { ++c; } else { c = 1u8; }"},
+        {1, "c = 0u8; if (c < 3u) { ++c; } else { c = 1u8; }"},
+        {4, "c = 0u8; if (c < 3u) { ++c; }"},
+    };
+    for (Row const& row : rows) {
+        begin(plc);
+        counter(record(row.fKind, 0, 32, 3.0), types().uint16Type());
+        EXPECT_EQ(lower("@ChartStmt4110(1u, 2u); @ChartStmt4111(0u, 1u, 2u, 0);"), row.fExpected)
+            << row.fKind;
+        EXPECT_EQ(declared("LADRIN_TIMER"), 0) << row.fKind;
+    }
+}
+
+TEST_F(TemporalCounterLoweringTest, PlcTargetIndependentThresholdCounterIncrementsAsElsewhere) {
+    QV::cdr::CodingSettings plc;
+    plc.fPLC = true;
+    struct Row {
+        std::int32_t fKind;
+        char const* fExpected;
+        std::vector<std::int64_t> fValues;
+    } const rows[] = {
+        {1, "if (c < 3u) { ++c; } else { c = 1u8; }", {1, 2, 3, 1, 2}},
+        {4, "if (c < 3u) { ++c; }", {1, 2, 3, 3, 3}},
+    };
+    for (Row const& row : rows) {
+        begin(plc);
+        CG::PLCCGMgrUtils::setTargetIndependentTemporal(true);
+        counter(record(row.fKind, 0, 32, 3.0), types().uint16Type());
+        EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"), row.fExpected) << row.fKind;
+        EXPECT_EQ(run(5), row.fValues) << row.fKind;
+    }
+}
+
+TEST_F(TemporalCounterLoweringTest, PlcCounterOfWidth32OrWiderStopsAtItsTypesMaximum) {
+    QV::cdr::CodingSettings plc;
+    plc.fPLC = true;
+    struct Row {
+        std::uint32_t fWidth;
+        CG::IntegerType* (CG::TypeFactory::*fType)() const;
+        char const* fMax;
+    } const rows[] = {
+        {32, &CG::TypeFactory::sint32Type, "2147483647u"},
+        {32, &CG::TypeFactory::uint32Type, "4294967295u"},
+        {40, &CG::TypeFactory::uint16Type, "65535u"},
+        {64, &CG::TypeFactory::sint16Type, "32767u"},
+    };
+    for (Row const& row : rows) {
+        begin(plc);
+        counter(record(1, 1, row.fWidth), (types().*row.fType)());
+        EXPECT_EQ(lower("@ChartStmt4111(0u, 1u, 2u, 0);"),
+                  std::string("if (c < ") + row.fMax + ") { ++c; }")
+            << row.fWidth << " " << row.fMax;
+    }
+}
+
+TEST_F(TemporalCounterLoweringTest, NewNodesTakeTheStatementsLocation) {
+    CG::SourceLocation const location{7, 3, 1, 0};
+    for (char const* body : {"@ChartStmt4110(1u, 2u);", "@ChartStmt4111(0u, 1u, 2u, 0);",
+                             "@ChartStmt4112(0u, 1u, 2u);"}) {
+        begin({});
+        counter(record(1, 0, 32, 3.0));
+        fStep = fReader->readFcn("", body);
+        fChart->ctx().tags().set(fStep->cfg()->startEdge()->dstStmt(),
+                                 CG::TagSourceLocation::category(),
+                                 std::make_unique<CG::TagSourceLocation>(location));
+        lowered();
+        int located = 0;
+        for (CG::Node* node : CG::OrderedCfgNodeIterator(fStep->cfg())) {
+            if (CG::StartStmt::isa(node) || CG::EndStmt::isa(node)) continue; // the graph's own
+            CG::SourceLocation const* found = node->getLocation();
+            EXPECT_TRUE(found != nullptr && *found == location) << body << ": " << node->kind();
+            ++located;
+        }
+        EXPECT_GT(located, 0) << body;
+    }
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "lowering/LowerHighLevelNodes.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Tag.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
@@ -212,6 +214,44 @@ TEST_F(TimeLoweringTest, StateFlagIsSetAndTheTopStateOfAChartExecutedAtInitAnima
     top = read("@ChartStmt4130(0);", "top");
     topState(top);
     EXPECT_EQ(lowered(top), "flags[0] = 1u8;");
+}
+
+TEST_F(TimeLoweringTest, NewNodesTakeNoSourceLocation) {
+    QV::cdr::CodingSettings simulation;
+    simulation.fSimulation = true;
+    for (char const* body : {"@ChartStmt4127();", "@ChartStmt4128();", "@ChartStmt4130(2);"}) {
+        begin(simulation, 0.1);
+        chart().chartExecAtInitFlag = true;
+        CG::Fcn* top = read(body, "top");
+        topState(top);
+        fChart->ctx().tags().set(
+            top->cfg()->startEdge()->dstStmt(), CG::TagSourceLocation::category(),
+            std::make_unique<CG::TagSourceLocation>(CG::SourceLocation{7, 3, 1, 0}));
+        EXPECT_NE(lowered(top), "") << body;
+        for (CG::Node* node : CG::OrderedCfgNodeIterator(top->cfg()))
+            EXPECT_EQ(node->getLocation(), nullptr) << body << ": " << node->kind();
+    }
+}
+
+TEST_F(TimeLoweringTest, StateFlagIndexThatIsNoIntegerConstantFails) {
+    struct Row {
+        char const* fBody;
+        char const* fCondition;
+    } const rows[] = {
+        {"@ChartStmt4130(1.5);", "IntegerType::isa(constant->type())"},
+        {"@ChartStmt4130(prev);", "isA(*aNode)"},
+    };
+    for (Row const& row : rows) {
+        begin({});
+        CG::Fcn* step = read(row.fBody);
+        try {
+            lowered(step);
+            ADD_FAILURE() << row.fBody << " passed";
+        } catch (foundation::AssertionFailure const& failure) {
+            EXPECT_NE(failure.message().find(row.fCondition), std::string::npos)
+                << row.fBody << ": " << failure.message();
+        }
+    }
 }
 
 } // namespace
