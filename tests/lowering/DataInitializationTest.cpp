@@ -155,6 +155,117 @@ TEST(DataInitialization, MachineDataReadTheirWorkspaceVariableWithinAnErrorPrefi
         EXPECT_EQ(static_cast<CG::VarExpr*>(read->slot(0))->var(), source);
 }
 
+TEST(DataInitialization, APxArrayDatumReadsItsWorkspaceVariableAsItIs) {
+    WorkspaceRig rig("sim");
+    CG::Scope* workspace = rig.chart().coder().getScopeForPxArrayVars();
+    // A variable of the datum's name but of another type comes first in the workspace.
+    CG::Var* other =
+        CG::VarFactory(&rig.chart().ctx(), workspace).createVar("w", rig.types().doubleType());
+    CG::Var* w = rig.workspaceDatum("w", rig.types().pxArrayType());
+    EXPECT_EQ(rig.lower({w, w}), "w = w; w = w;");
+    EXPECT_TRUE(rig.diagnostics().empty());
+    // No fetch, no error prefix and no cast.
+    EXPECT_TRUE(exprsOf(rig.fcn(), CG::Op::CALL_EXPR).empty());
+    EXPECT_TRUE(exprsOf(rig.fcn(), CG::Op::CAST_EXPR).empty());
+    // The first initialisation makes the workspace variable of the array type, the second finds
+    // it; the other stays unread.
+    std::vector<CG::Var*> vars;
+    for (CG::Symbol* member = workspace->first(); member != nullptr; member = member->next())
+        if (CG::Var::isa(member)) vars.push_back(static_cast<CG::Var*>(member));
+    ASSERT_EQ(vars.size(), 2U);
+    EXPECT_EQ(vars[0], other);
+    CG::Var* source = vars[1];
+    EXPECT_STREQ(source->name(), "w");
+    EXPECT_TRUE(CG::PointerType::isanPxArrayType(source->type()));
+    std::vector<CG::Expr*> reads = exprsOf(rig.fcn(), CG::Op::DEREF_EXPR);
+    ASSERT_EQ(reads.size(), 2U);
+    for (CG::Expr* read : reads) {
+        EXPECT_EQ(static_cast<CG::VarExpr*>(read->slot(0))->var(), source);
+        EXPECT_EQ(tagOf(&rig.chart().ctx(), read), nullptr);
+    }
+}
+
+TEST(DataInitialization, NumericTablesAndFunctionsFetchFixedPointTyped) {
+    struct Row {
+        char const* fWhat;
+        QV::ir::Container (*fParent)();
+        char const* fFlag;
+    } const rows[] = {
+        {"truth table of the numeric language",
+         [] {
+             QV::ir::TruthTableFunction table(new QV::ir::TruthTableFunction::Impl());
+             table->fLanguage = 1;
+             return QV::ir::Container(table);
+         },
+         "1u"},
+        {"truth table of another language",
+         [] {
+             return QV::ir::Container(
+                 QV::ir::TruthTableFunction(new QV::ir::TruthTableFunction::Impl()));
+         },
+         "0u"},
+        {"numeric-language function",
+         [] {
+             return QV::ir::Container(QV::ir::PellamFunction(new QV::ir::PellamFunction::Impl()));
+         },
+         "1u"},
+    };
+    for (Row const& row : rows) {
+        // The datum's symbol does not keep its parent alive.
+        QV::ir::Container const parent = row.fParent();
+        WorkspaceRig rig("sim");
+        CG::Var* x = rig.workspaceDatum("x", rig.types().fixptType(true, 16, -4), parent);
+        QV::ir::Variable variable = rig.variable(x);
+        variable->fDataType = QV::ir::DataType::QV_FIXPT_TYPE;
+        variable->fValueFixpt = true;
+        variable->fValueSigned = true;
+        variable->fValueWordLength = 16;
+        variable->fValueExponent = -4;
+        std::string body = rig.lower({x});
+        EXPECT_NE(body.find(std::string("3u, ") + row.fFlag + ")"), std::string::npos)
+            << row.fWhat << ": " << body;
+        EXPECT_TRUE(rig.diagnostics().empty()) << row.fWhat;
+    }
+}
+
+TEST(DataInitialization, AParameterIsReadAsDoubleOnlyWhenDatumScopeAndChartAllAgree) {
+    struct Row {
+        char const* fWhat;
+        bool fCasts;
+        std::uint32_t fScope;
+        bool fChartReadsDouble;
+        bool fDouble;
+    } const rows[] = {
+        {"an input", true, host::kInputData, true, true},
+        {"scope 3", true, 3, true, true},
+        {"not asked for", false, host::kInputData, true, false},
+        {"a local", true, host::kLocalData, true, false},
+        {"a chart that reads parameters as they are", true, host::kInputData, false, false},
+    };
+    for (Row const& row : rows) {
+        for (bool matrix : {false, true}) {
+            WorkspaceRig rig("codegen");
+            CG::TypeFactory const& types = rig.types();
+            CG::Type* int16 = types.sint16Type();
+            CG::Var* x = rig.workspaceDatum("x", matrix ? types.matrixType(int16, {2, 3}) : int16);
+            CG::Var* param = rig.datum("p_x", int16, host::kParameterData);
+            CG::Scope* parameters = matrix ? rig.chart().chartCoder().getMatrixParameterScope()
+                                           : rig.chart().chartCoder().getParameterScope();
+            CG::VarFactory(&rig.chart().ctx(), parameters)
+                .createVar("p_x", matrix ? types.matrixType(int16, {6}) : int16);
+            QV::ir::Variable variable = rig.variable(x);
+            variable->fUniqueInitParam = rig.variable(param);
+            variable->fCastsParameterToDouble = row.fCasts;
+            rig.chart().chart()->chartDoubleParameterFlag = row.fChartReadsDouble;
+            QV::ir::Data(rig.chart().coder().getVarInfo(x)->getObject())->dataScope = row.fScope;
+            std::string body = rig.lower({x});
+            EXPECT_EQ(body.find("(double)p_x") != std::string::npos, row.fDouble)
+                << row.fWhat << (matrix ? ", matrix: " : ", scalar: ") << body;
+            EXPECT_TRUE(rig.diagnostics().empty()) << row.fWhat;
+        }
+    }
+}
+
 TEST(DataInitialization, GeneratedCodeCopiesTheParameterAndMachineDataTakeTheLiteral) {
     WorkspaceRig rig("codegen");
     CG::TypeFactory const& types = rig.types();
@@ -258,12 +369,14 @@ TEST(DataInitialization, EnumerationsTakeTheirDefaultUnlessInScope11) {
     CG::Var* e = rig.datum("e", colour);
     CG::Var* f = rig.datum("f", colour);
     CG::Var* g = rig.datum("g", colour);
-    for (CG::Var* var : {e, f, g}) rig.variable(var)->fDataType = QV::ir::DataType::QV_ENUM_TYPE;
+    // A matrix takes the scalar default in one assignment.
+    CG::Var* h = rig.datum("h", types.matrixType(colour, {2, 2}));
+    for (CG::Var* var : {e, f, g, h}) rig.variable(var)->fDataType = QV::ir::DataType::QV_ENUM_TYPE;
     // A datum of scope 11 goes straight to the routes: the literal, an empty value.
     QV::ir::Data(rig.chart().coder().getVarInfo(f)->getObject())->dataScope = 11;
     // An initial value of another class is reported and still initialised by the routes.
     rig.literal(g, std::shared_ptr<pxArray>(pxCreateObjectScalar("Shade", 0)), {}, u"Shade.Dark");
-    EXPECT_EQ(rig.lower({e, f, g}), "e = Green; f = Red; g = Red;");
+    EXPECT_EQ(rig.lower({e, f, g, h}), "e = Green; f = Red; g = Red; h = Green;");
     EXPECT_EQ(QvTest::summaries(rig.diagnostics()),
               std::vector<std::string>{"InitValTypeMismatchEnum(\"g\", 'Colour', \"Shade.Dark\")"});
 }

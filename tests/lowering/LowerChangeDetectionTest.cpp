@@ -17,6 +17,7 @@
 #include "support/Evaluator.hpp"
 #include "support/IrReader.hpp"
 #include "support/RewriteTable.hpp"
+#include "support/Verifier.hpp"
 #include "tag/CGStringTag.hpp"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,9 @@ TEST(LowerChangeDetection, ChartInitialisationCopiesOnlyTheDataThatItCanRead) {
         // Without the flag there is nothing to clear.
         {{.fData = {unreadable("x")}, .fExecAtInit = true, .fHasFlag = false}, "n = 1; n = 2;"},
         {{}, "n = 1; n = 2;"},
+        // The flag is cleared after everything copied, an output port's if among it.
+        {{.fData = {output("x", 3), unreadable("y")}, .fExecAtInit = true},
+         "n = 1; if (!qv_get_output_port_reusable(dk, 3u)) { px = x; sx = x; } done = 0u; n = 2;"},
     };
     for (Row const& row : rows) expectRewrites(kDecls, {{body, row.fAfter}}, lowered(row.fChart));
 }
@@ -263,6 +267,7 @@ TEST(LowerChangeDetection, OutputPortDataAreCopiedOnlyWhenThePortIsNotReusable) 
     EXPECT_EQ(QvTest::bodyText(read.cfg()),
               "n = 1; if (!qv_get_output_port_reusable(dk, 3u)) { px = x; sx = x; } py = y; "
               "sy = y; if (!qv_get_output_port_reusable(dk, 0u)) { pz = z; sz = z; }");
+    EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
 
     // Each if has an empty else: its second branch leads straight to its merge.
     int ifs = 0;
@@ -281,9 +286,13 @@ TEST(LowerChangeDetection, OutputPortDataAreCopiedOnlyWhenThePortIsNotReusable) 
         auto* fcn = static_cast<CG::Fcn*>(symbol);
         EXPECT_STREQ(fcn->name(), "qv_get_output_port_reusable");
         EXPECT_TRUE(fcn->isPure());
+        EXPECT_EQ(fcn->fcnKind(), CG::FcnKind::ExternalPrototype);
+        ASSERT_EQ(fcn->numOutputs(), 1);
+        EXPECT_EQ(fcn->outputType(0), CG::TypeFactory(read.fCtx.get()).targetUintType());
         ASSERT_EQ(fcn->numInputs(), 2);
         EXPECT_EQ(fcn->inputs()[0]->type(), rig.var("dk")->type());
         EXPECT_EQ(fcn->inputs()[1]->type(), CG::TypeFactory(read.fCtx.get()).targetUintType());
+        for (CG::Var* input : fcn->inputs()) EXPECT_TRUE(input->isReadOnlyAndConstInC());
         ++declared;
     }
     EXPECT_EQ(declared, 2);
@@ -308,6 +317,7 @@ TEST(LowerChangeDetection, DeferredInitialisationCopiesTheOtherDataThenCallsTheS
     Completions completions(rig);
     rig.run();
     EXPECT_EQ(QvTest::bodyText(read.cfg()), "n = 1; px = x; sx = x; pz = z; sz = z; n = 2;");
+    EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
     ASSERT_EQ(rig.fServices.lowering().deferredInitCompletions().size(), 1U);
     EXPECT_EQ(rig.fServices.lowering().deferredInitCompletions()[0]->kind(),
               QV::xform::CDR_CHANGE_DETECTION_DEFERRED_INIT);
@@ -336,6 +346,7 @@ TEST(LowerChangeDetection, GuardedInitialisationRunsTheDeferredOneOnceBehindTheF
     rig.run();
     EXPECT_EQ(QvTest::bodyText(read.cfg()),
               "n = 1; if (!done) { done = 1u; py = y; sy = y; } n = 2;");
+    EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
     EXPECT_EQ(completions.fBodies,
               std::vector<std::string>{"n = 1; if (!done) { done = 1u; py = y; sy = y; } "
                                        "@ChangeDetectionGuardedInit(); n = 2;"});

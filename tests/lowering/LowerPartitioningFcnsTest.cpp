@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -216,6 +217,18 @@ TEST(LowerPartitioningFcns, ReportsWhatTheTargetDoesNotSupportAndStillLowers) {
         EXPECT_EQ(lowering.run().body(), row.fAfter);
         EXPECT_EQ(lowering.blames(), row.fBlames);
     }
+
+    // A call with a bad argument in such a chart: the target's two reports come before the
+    // argument's, and the call stays.
+    Lowering all("disable(a);", kUnsupportedCodeGen);
+    all.fChart.setModelReferenceTarget(true);
+    EXPECT_EQ(all.run().body(), "disable(a);");
+    EXPECT_EQ(all.blames(),
+              (std::vector<Blame>{
+                  {"PartitioningFcnsNotSupportedInModelRef(\"disable\")", "disable(a)"},
+                  {"PartitioningFcnsNotSupportedInCodeGen(\"disable\")", "disable(a)"},
+                  {"InvalidArgumentToDisableFcn", "disable(a)"},
+              }));
 }
 
 TEST(LowerPartitioningFcns, AnEventInARaiseIsNoSendAndADirectCallOfOneIs) {
@@ -343,20 +356,25 @@ TEST(LowerPartitioningFcns, TheTextOfACharacterMatrixIsTheName) {
 }
 
 TEST(LowerPartitioningFcns, TheNewCallTakesTheLocationOfTheOneItReplaces) {
-    Lowering lowering("a = 1; disable(\"P1\");", kSimulation);
-    CG::CallExpr* call = lowering.firstCall();
-    lowering.fRead.fCtx->tags().set(
-        call, CG::TagSourceLocation::category(),
-        std::make_unique<CG::TagSourceLocation>(CG::SourceLocation{7, 3, 4, 0}));
-    lowering.run();
-    ASSERT_FALSE(call->isInGraph());
-    EXPECT_NE(call->flags() & CG::kReplacedFlag, 0U);
-    CG::CallExpr* lowered = lowering.firstCall();
-    ASSERT_NE(lowered, call);
-    for (CG::Node const* node :
-         std::vector<CG::Node const*>{lowered, lowered->input(0), lowered->input(1)}) {
-        ASSERT_NE(node->getLocation(), nullptr) << node->className();
-        EXPECT_EQ(node->getLocation()->fObjectId, 7U);
+    // Simulation and dks calls have two arguments, a VOX macro only the index.
+    for (QV::cdr::CodingSettings target : {kSimulation, kDks, kVox}) {
+        Lowering lowering("a = 1; disable(\"P1\");", target);
+        CG::CallExpr* call = lowering.firstCall();
+        lowering.fRead.fCtx->tags().set(
+            call, CG::TagSourceLocation::category(),
+            std::make_unique<CG::TagSourceLocation>(CG::SourceLocation{7, 3, 4, 0}));
+        lowering.run();
+        ASSERT_FALSE(call->isInGraph());
+        EXPECT_NE(call->flags() & CG::kReplacedFlag, 0U);
+        CG::CallExpr* lowered = lowering.firstCall();
+        ASSERT_NE(lowered, call);
+        std::vector<CG::Node const*> nodes{lowered};
+        for (std::uint32_t i = 0; i < lowered->numInputs(); ++i) nodes.push_back(lowered->input(i));
+        EXPECT_EQ(nodes.size(), target.fVoxTarget ? 2U : 3U) << lowering.body();
+        for (CG::Node const* node : nodes) {
+            ASSERT_NE(node->getLocation(), nullptr) << node->className() << " " << lowering.body();
+            EXPECT_EQ(node->getLocation()->fObjectId, 7U) << lowering.body();
+        }
     }
 }
 
@@ -366,6 +384,28 @@ TEST(LowerPartitioningFcns, WithoutAChartCallsStayAndDirectSendsAreStillReported
         EXPECT_EQ(lowering.run().body(), "raise(ev()); disable(\"P1\"); note(); ev();");
         EXPECT_EQ(lowering.blames(),
                   (std::vector<Blame>{{"InvalidSendForImportedEvent(\"ev\")", "ev()"}}));
+    }
+}
+
+TEST(LowerPartitioningFcns, WithoutARunTimeStructureOnlyTheVoxMacrosAreCalled) {
+    char const* body = "raise(ev()); disable(\"P1\"); enable(\"P2\");";
+    struct StructRow {
+        QV::cdr::CodingSettings fTarget;
+        char const* fAfter;
+    };
+    for (StructRow const& row : {
+             StructRow{kSimulation, body},
+             StructRow{kDks, body},
+             // The macros take no structure.
+             StructRow{kVox, "VOXRaiseEvent(0u); VOXDisableTaskUsingRateIndex(0); "
+                             "VOXEnableTaskUsingRateIndex(1);"},
+             StructRow{kDksWithVox, "VOXRaiseEvent(0u); VOXDisableTaskUsingRateIndex(0); "
+                                    "VOXEnableTaskUsingRateIndex(1);"},
+         }) {
+        Lowering lowering(body, row.fTarget);
+        lowering.fChart.setDkStructVar(nullptr);
+        EXPECT_EQ(lowering.run().body(), row.fAfter);
+        EXPECT_EQ(lowering.blames(), std::vector<Blame>{});
     }
 }
 

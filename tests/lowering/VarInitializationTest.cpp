@@ -236,9 +236,12 @@ TEST(VarInitialization, FieldDefaultsOfEveryKind) {
     record->addField("z", types.complexType(types.doubleType()));
     record->addField("t", types.blockStringType());
     record->addField("e", colour);
+    // A variable-size field is empty in each of its dimensions.
+    record->addField("v", types.dynamicMatrixType(types.doubleType(), {3, 4}, {false, false}));
     CG::Var* r = rig.datum("r", record);
     rig.variable(r)->fDataType = QV::ir::DataType::QV_STRUCT_TYPE;
-    EXPECT_EQ(rig.lower({r}), "r.z = complex(0.0, 0.0); r.t = \"\"; r.e = Green;");
+    EXPECT_EQ(rig.lower({r}), "r.z = complex(0.0, 0.0); r.t = \"\"; r.e = Green; "
+                              "r.v = matrixexpand(0.0, [0, 0]);");
 }
 
 } // namespace
@@ -260,6 +263,33 @@ TEST(VarInitialization, VariableSizeDataKeepTheirValuesOwnSize) {
     EXPECT_EQ(rig.lower({scalar, empty, vector}),
               "a = matrixexpand(5.0, [1, 1]); c = reshape([1.0, 2.0, 3.0, 4.0], [1u, 4u]);");
     EXPECT_TRUE(rig.diagnostics().empty());
+}
+
+TEST(VarInitialization, AVariableSizeMatrixWantsAValueOfItsNumberOfDimensions) {
+    struct Row {
+        char const* fWhat;
+        std::vector<std::uint64_t> fBounds;
+        std::vector<std::size_t> fValueDims;
+        std::vector<std::string> fDiagnostics;
+    } const rows[] = {
+        {"two for two", {3, 3}, {2, 2}, {}},
+        {"three for two", {3, 3}, {1, 1, 2}, {"DynMatrixNumDimsMismatch(\"chart/m\", 2, 3)"}},
+    };
+    for (Row const& row : rows) {
+        DataInitRig rig;
+        rig.chart().chart()->fActionLanguage = 0;
+        CG::TypeFactory const& types = rig.types();
+        std::vector<bool> const unbounded(row.fBounds.size(), false);
+        CG::Var* m =
+            rig.datum("m", types.dynamicMatrixType(types.doubleType(), row.fBounds, unbounded));
+        std::vector<double> values;
+        std::size_t count = 1;
+        for (std::size_t dim : row.fValueDims) count *= dim;
+        for (std::size_t k = 0; k < count; ++k) values.push_back(static_cast<double>(k + 1));
+        rig.literal(m, pxValue(row.fValueDims, values), row.fBounds);
+        rig.lower({m});
+        EXPECT_EQ(QvTest::summaries(rig.diagnostics()), row.fDiagnostics) << row.fWhat;
+    }
 }
 
 } // namespace
