@@ -11,6 +11,7 @@
 // Every iteration lowers fresh IR, made outside the timing; the nodes of the statements are the
 // items.
 
+#include "BenchCases.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
@@ -110,28 +111,16 @@ struct Program {
 };
 
 void lowering(benchmark::State& aState, bool aWide) {
-    std::int64_t nodes = 0;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        auto program = std::make_unique<Program>(aState.range(0), aWide);
-        nodes = program->fNodes;
-        aState.ResumeTiming();
-        QV::xform::LowerHighLevelNodes(program->fServices.get(), &program->fChart->coder())
-            .apply(program->fChart->scope());
-        aState.PauseTiming();
-        program.reset();
-        aState.ResumeTiming();
-    }
-    aState.SetItemsProcessed(static_cast<std::int64_t>(aState.iterations()) * nodes);
-    aState.counters["nodes"] = static_cast<double>(nodes);
+    bench::timeOnFreshPrograms(
+        aState, [&] { return std::make_unique<Program>(aState.range(0), aWide); },
+        [](Program& aProgram) {
+            QV::xform::LowerHighLevelNodes(aProgram.fServices.get(), &aProgram.fChart->coder())
+                .apply(aProgram.fChart->scope());
+        });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
-    for (bool wide : {true, false})
-        benchmark::RegisterBenchmark(wide ? "LowerHighLevelNodes/wide" : "LowerHighLevelNodes/long",
-                                     [wide](benchmark::State& aState) { lowering(aState, wide); })
-            ->Arg(16384)
-            ->Arg(1048576);
+    bench::registerCases("LowerHighLevelNodes", lowering);
     return true;
 }();
 

@@ -13,6 +13,7 @@
 // Every iteration lowers fresh IR, made outside the timing; the nodes of the lowered functions are
 // the items.
 
+#include "BenchCases.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
@@ -57,6 +58,8 @@ struct Program {
     std::unique_ptr<QV::cdr::ChartCoder> fChartCoder =
         std::make_unique<QV::cdr::ChartCoder>(fChart);
     CG::Scope* fScope = fCtx->globalScope()->createChild("chart");
+    /// The nodes of the functions before they are lowered.
+    std::int64_t fNodes = 0;
     std::vector<CG::Fcn*> fFcns;
 
     Program(std::int64_t aMinNodes, bool aWide) {
@@ -127,28 +130,21 @@ struct Program {
 
 void changeDetection(benchmark::State& aState, bool aWide) {
     host::HostServices services;
-    std::int64_t nodes = 0;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        auto program = std::make_unique<Program>(aState.range(0), aWide);
-        aState.ResumeTiming();
-        QV::xform::LowerChangeDetection(&services, program->fCoder.get()).apply(program->fScope);
-        aState.PauseTiming();
-        nodes = program->countNodes();
-        program.reset();
-        aState.ResumeTiming();
-    }
-    aState.SetItemsProcessed(static_cast<std::int64_t>(aState.iterations()) * nodes);
-    aState.counters["nodes"] = static_cast<double>(nodes);
+    bench::timeOnFreshPrograms(
+        aState,
+        [&] {
+            auto program = std::make_unique<Program>(aState.range(0), aWide);
+            program->fNodes = program->countNodes();
+            return program;
+        },
+        [&](Program const& aProgram) {
+            QV::xform::LowerChangeDetection(&services, aProgram.fCoder.get())
+                .apply(aProgram.fScope);
+        });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
-    for (bool wide : {true, false})
-        benchmark::RegisterBenchmark(
-            wide ? "LowerChangeDetection/wide" : "LowerChangeDetection/long",
-            [wide](benchmark::State& aState) { changeDetection(aState, wide); })
-            ->Arg(16384)
-            ->Arg(1048576);
+    bench::registerCases("LowerChangeDetection", changeDetection);
     return true;
 }();
 

@@ -9,6 +9,7 @@
 // Every iteration gets fresh IR and a fresh chart, made outside the timing. Every case counts the
 // nodes of the statements as its items.
 
+#include "BenchCases.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
@@ -88,30 +89,17 @@ struct Program {
 
 void lowering(benchmark::State& aState, bool aWide) {
     host::HostServices services;
-    std::int64_t nodes = 0;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        auto program = std::make_unique<Program>(aState.range(0), aWide);
-        nodes = program->fNodes;
-        aState.ResumeTiming();
-        QV::xform::LowerPartitioningFcns(&services, program->fCoder.get())
-            .apply(program->fCtx->globalScope());
-        aState.PauseTiming();
-        program.reset();
-        aState.ResumeTiming();
-    }
+    bench::timeOnFreshPrograms(
+        aState, [&] { return std::make_unique<Program>(aState.range(0), aWide); },
+        [&](Program const& aProgram) {
+            QV::xform::LowerPartitioningFcns(&services, aProgram.fCoder.get())
+                .apply(aProgram.fCtx->globalScope());
+        });
     if (!services.errors().diagnostics().empty()) aState.SkipWithError("the run reported errors");
-    aState.SetItemsProcessed(static_cast<std::int64_t>(aState.iterations()) * nodes);
-    aState.counters["nodes"] = static_cast<double>(nodes);
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
-    for (bool wide : {true, false})
-        benchmark::RegisterBenchmark(
-            (std::string("LowerPartitioningFcns/") + (wide ? "wide" : "long")).c_str(),
-            [wide](benchmark::State& aState) { lowering(aState, wide); })
-            ->Arg(16384)
-            ->Arg(1048576);
+    bench::registerCases("LowerPartitioningFcns", lowering);
     return true;
 }();
 

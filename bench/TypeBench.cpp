@@ -10,6 +10,7 @@
 // The typing transforms run on the same IR in every iteration; the rewrites get fresh typed IR,
 // made outside the timing. Every case counts the nodes of the statements as its items.
 
+#include "BenchCases.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
@@ -92,11 +93,6 @@ struct Program {
     }
 };
 
-void setNodes(benchmark::State& aState, std::int64_t aNodes) {
-    aState.SetItemsProcessed(static_cast<std::int64_t>(aState.iterations()) * aNodes);
-    aState.counters["nodes"] = static_cast<double>(aNodes);
-}
-
 template <class T>
 void run(host::HostServices const& aServices, Program const& aProgram) {
     T(&aServices, aProgram.fCoder.get()).apply(aProgram.fCtx->globalScope());
@@ -108,47 +104,32 @@ void typing(benchmark::State& aState, bool aWide) {
     Program program(aState.range(0), aWide);
     for (auto _ : aState) run<QV::xform::QuorvelTypeChecking>(services, program);
     if (!services.errors().diagnostics().empty()) aState.SkipWithError("typing reported errors");
-    setNodes(aState, program.fNodes);
+    bench::setNodes(aState, program.fNodes);
 }
 
 /// A transform that reads typed IR and may rewrite it: fresh IR in every iteration.
 template <class T>
 void rewrite(benchmark::State& aState, bool aWide) {
     host::HostServices services;
-    std::int64_t nodes = 0;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        auto program = std::make_unique<Program>(aState.range(0), aWide);
-        run<QV::xform::QuorvelTypeChecking>(services, *program);
-        nodes = program->fNodes;
-        aState.ResumeTiming();
-        run<T>(services, *program);
-        aState.PauseTiming();
-        program.reset();
-        aState.ResumeTiming();
-    }
+    bench::timeOnFreshPrograms(
+        aState,
+        [&] {
+            auto program = std::make_unique<Program>(aState.range(0), aWide);
+            run<QV::xform::QuorvelTypeChecking>(services, *program);
+            return program;
+        },
+        [&](Program const& aProgram) { run<T>(services, aProgram); });
     if (!services.errors().diagnostics().empty()) aState.SkipWithError("the run reported errors");
-    setNodes(aState, nodes);
-}
-
-/// Registers the wide and the long case of one transform.
-template <class Body>
-void registerCases(std::string const& aName, Body aBody) {
-    for (bool wide : {true, false})
-        benchmark::RegisterBenchmark(
-            (aName + (wide ? "/wide" : "/long")).c_str(),
-            [aBody, wide](benchmark::State& aState) { aBody(aState, wide); })
-            ->Arg(16384)
-            ->Arg(1048576);
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
-    registerCases("QuorvelTypeChecking", typing);
-    registerCases("QuorvelContextSensitiveTypeChecking",
-                  rewrite<QV::xform::QuorvelContextSensitiveTypeChecking>);
-    registerCases("InsertCastAfterTypeChecking", rewrite<QV::xform::InsertCastAfterTypeChecking>);
-    registerCases("InsertCastsForWeaklyTypedVars",
-                  rewrite<QV::xform::InsertCastsForWeaklyTypedVars>);
+    bench::registerCases("QuorvelTypeChecking", typing);
+    bench::registerCases("QuorvelContextSensitiveTypeChecking",
+                         rewrite<QV::xform::QuorvelContextSensitiveTypeChecking>);
+    bench::registerCases("InsertCastAfterTypeChecking",
+                         rewrite<QV::xform::InsertCastAfterTypeChecking>);
+    bench::registerCases("InsertCastsForWeaklyTypedVars",
+                         rewrite<QV::xform::InsertCastsForWeaklyTypedVars>);
     return true;
 }();
 

@@ -23,6 +23,7 @@
 #include "coder/Services.hpp"
 #include "foundation/Utf.hpp"
 #include "helper/Utils.hpp"
+#include "lowering/StmtOperands.hpp"
 #include "lowering/StmtReplacement.hpp"
 #include "lowering/VarInitialization.hpp"
 #include "px/PxArray.hpp"
@@ -121,7 +122,7 @@ bool inFunctionBlockContext(ir::Container const& aParent) {
 } // namespace
 
 void HighLevelNodeLowerer::lowerDataInitialization(CG::Node* aNode, CG::Cfg* aCfg) {
-    CG::Node* node = aNode->numSlots() != 0 ? aNode->slot(0) : nullptr;
+    CG::Node* node = lowering::operandOf(aNode, 0);
     CG_ASSERT(node != nullptr);
     CG::Var* var = CG::VarExpr::cast(node)->var();
     cdr::VarInfo const* info = fCtxInfo->getVarInfo(var);

@@ -12,6 +12,7 @@
 #include "coder/CtxCoder.hpp"
 #include "coder/Services.hpp"
 #include "ir_support/ChartNodeKinds.hpp"
+#include "lowering/StmtOperands.hpp"
 #include "lowering/StmtReplacement.hpp"
 
 #include <algorithm>
@@ -32,14 +33,9 @@ bool keepsItsDimensionSizes(int aVarKind) {
            std::end(kKindsWithOwnDimensionSizes);
 }
 
-/// Operand i of a statement; null when it has fewer.
-CG::Expr* operandOf(CG::Node* aStmt, std::uint32_t aIndex) {
-    return aIndex < aStmt->numSlots() ? aStmt->slot(aIndex) : nullptr;
-}
-
 /// The deep clone of the variable that operand i must be.
 CG::Expr* clonedVariable(CG::Node* aStmt, std::uint32_t aIndex) {
-    CG::Node* node = operandOf(aStmt, aIndex);
+    CG::Node* node = lowering::operandOf(aStmt, aIndex);
     CG_ASSERT(node != nullptr);
     return CG::VarExpr::cast(node)->cloneDeep();
 }
@@ -121,7 +117,7 @@ void HighLevelNodeLowerer::lowerHighLevelAssignment(CG::Node* aNode, CG::Cfg* aC
     CG::TagCreatorSourceLocationPropagator location(aNode);
     lowering::replaceStmt(aNode, aCfg, &fTypeChecker, [&](CG::CoreConstructionFacade& aFacade) {
         CG::Expr* target = clonedVariable(aNode, 0);
-        CG::Node* node = operandOf(aNode, 1);
+        CG::Node* node = lowering::operandOf(aNode, 1);
         CG_ASSERT(node != nullptr);
         CG::Expr* value = CG::Node::asserting_cast<CG::Expr>(node)->cloneDeep();
         if (CG::VarExpr::isa(value)) value = aFacade.derefE(value);
@@ -138,7 +134,7 @@ void HighLevelNodeLowerer::lowerSetFlag(CG::Node* aNode, CG::Cfg* aCfg, std::uin
 }
 
 void HighLevelNodeLowerer::lowerFcnCall(CG::Node* aNode, CG::Cfg* aCfg) {
-    CG::Node* node = operandOf(aNode, 0);
+    CG::Node* node = lowering::operandOf(aNode, 0);
     CG_ASSERT(node != nullptr);
     CG::Fcn* callee = CG::Fcn::cast(CG::ConstExpr::cast(node)->value());
     lowering::replaceStmt(aNode, aCfg, &fTypeChecker, [&](CG::CoreConstructionFacade& aFacade) {

@@ -1,5 +1,6 @@
 #pragma once
-// The numbers that the chart coder's statements carry: integer constants in their operand slots.
+// The operands of the chart coder's statements, and the numbers that they carry: integer
+// constants in their operand slots.
 
 #include "cg_ir/base/Node.hpp"
 #include "cg_ir/expr/Expr.hpp"
@@ -13,9 +14,14 @@
 
 namespace QV::xform::lowering {
 
+/// Operand aSlot of a statement; null when it has fewer.
+inline CG::Expr* operandOf(CG::Node* aStmt, std::uint32_t aSlot) {
+    return aSlot < aStmt->numSlots() ? aStmt->slot(aSlot) : nullptr;
+}
+
 /// The integer constant in operand aSlot; it must be a constant expression of an integer type.
 inline CG::QuasiNumericConst* integerOperand(CG::Node* aStmt, std::uint32_t aSlot) {
-    CG::ConstExpr* operand = CG::ConstExpr::cast(aStmt->slot(aSlot));
+    CG::ConstExpr* operand = CG::ConstExpr::cast(operandOf(aStmt, aSlot));
     CG_ASSERT(operand != nullptr);
     CG::Const* constant = operand->value();
     CG_ASSERT(CG::QuasiNumericConst::isa(constant) && CG::IntegerType::isa(constant->type()));

@@ -1,0 +1,48 @@
+#pragma once
+// What the benchmarks of the transforms share: the nodes of a case as its items, a wide and a
+// long case registered under one name, and the timing of a transform on fresh IR.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+/// Counts the case's nodes as its items, and shows them.
+inline void setNodes(benchmark::State& aState, std::int64_t aNodes) {
+    aState.SetItemsProcessed(static_cast<std::int64_t>(aState.iterations()) * aNodes);
+    aState.counters["nodes"] = static_cast<double>(aNodes);
+}
+
+/// Registers "<name>/wide" and "<name>/long" at the two sizes of the ratio report; aBody takes
+/// the state and whether the case is wide.
+template <class Body>
+void registerCases(std::string const& aName, Body aBody) {
+    for (bool wide : {true, false})
+        benchmark::RegisterBenchmark(
+            (aName + (wide ? "/wide" : "/long")).c_str(),
+            [aBody, wide](benchmark::State& aState) { aBody(aState, wide); })
+            ->Arg(16384)
+            ->Arg(1048576);
+}
+
+/// Times aRun on a fresh program from aMake in every iteration; making and destroying it stay
+/// outside the timing. The program counts its nodes in fNodes.
+template <class Make, class Run>
+void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
+    std::int64_t nodes = 0;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        auto program = aMake();
+        nodes = program->fNodes;
+        aState.ResumeTiming();
+        aRun(*program);
+        aState.PauseTiming();
+        program.reset();
+        aState.ResumeTiming();
+    }
+    setNodes(aState, nodes);
+}
+
+} // namespace bench
