@@ -16,6 +16,7 @@
 #include "chart/Model.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
+#include "host/CoverageRuntime.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,7 @@ private:
     QV::cdr::CtxCoder fCoder;
     QV::ir::Chart fChart;
     QV::cdr::ChartCoder fChartCoder;
+    HostCoverageRuntime fCoverage{&fCoder};
     CG::Scope* fScope;
     std::uint32_t fLastTarid = 0;
     std::unique_ptr<CG::NoTypeChecker> fUntyped;

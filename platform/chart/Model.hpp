@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QV::ir {
@@ -29,6 +30,50 @@ namespace tag {
 class ObjectTag {
 public:
     virtual ~ObjectTag() = default;
+};
+
+/// The keys of an object's tags.
+enum ObjectTagKey : int {
+    kCoverageTagKey = 1,
+};
+} // namespace tag
+
+/// The coverage objectives of one chart object, by number. An entry of kStruckOut stands for an
+/// objective that was taken out of the code.
+class CoverageRecord {
+public:
+    static constexpr std::uint32_t kStruckOut = 0xFFFFFFFF;
+
+    CoverageRecord() = default;
+    CoverageRecord(std::vector<std::uint32_t> aAssignmentIds,
+                   std::vector<std::uint32_t> aAssignmentConditionIds)
+        : fAssignmentIds(std::move(aAssignmentIds)),
+          fAssignmentConditionIds(std::move(aAssignmentConditionIds)) {}
+    virtual ~CoverageRecord() = default;
+
+    virtual std::vector<std::uint32_t> getAssignmentCoverageIds() const { return fAssignmentIds; }
+    virtual std::vector<std::uint32_t> getAssignmentConditionCoverageIds() const {
+        return fAssignmentConditionIds;
+    }
+    virtual void setAssignmentCoverageIds(std::vector<std::uint32_t> aIds) {
+        fAssignmentIds = std::move(aIds);
+    }
+    virtual void setAssignmentConditionCoverageIds(std::vector<std::uint32_t> aIds) {
+        fAssignmentConditionIds = std::move(aIds);
+    }
+
+private:
+    std::vector<std::uint32_t> fAssignmentIds;
+    std::vector<std::uint32_t> fAssignmentConditionIds;
+};
+
+namespace tag {
+/// The tag under kCoverageTagKey: the object's coverage record.
+class CoverageTag : public ObjectTag {
+public:
+    explicit CoverageTag(std::shared_ptr<CoverageRecord> aRecord)
+        : coverageRecord(std::move(aRecord)) {}
+    std::shared_ptr<CoverageRecord> coverageRecord;
 };
 } // namespace tag
 
@@ -115,6 +160,8 @@ public:
     bool chartExtraChecksFlag = false;
     bool chartExecAtInitFlag = false;
     bool isContinuousTime = false;
+    /// The chart is continuous-time in the model but simulated without its continuous state.
+    bool isContinuousTimeSuppressed = false;
     bool chartFlagA = false;
     /// Parameters of input and output data are read as double in generated code.
     bool chartDoubleParameterFlag = false;
@@ -181,7 +228,10 @@ public:
 
     /// Where the datum lives: local, input, output, parameter, constant and the like, by code.
     std::uint32_t getDataScope() const { return dataScope; }
+    /// The number by which the run time knows the datum.
+    std::uint32_t getNumber() const { return fNumber; }
     std::uint32_t dataScope = 1;
+    std::uint32_t fNumber = 0;
     bool dataFlagA = false;
     bool dataFlagB = false;
     bool dataFlagC = false;
@@ -222,6 +272,9 @@ public:
     Variable getUniqueInitParam() const { return fUniqueInitParam; }
     /// The declared size, one entry per dimension; empty for a scalar.
     std::vector<std::uint64_t> const& getSizeInfo() const { return fSizeInfo; }
+    /// The declared minimum and maximum; null or empty arrays for none.
+    pxArray* getMinimum() const { return fMinimum.get(); }
+    pxArray* getMaximum() const { return fMaximum.get(); }
 
     // The fixed-point description of the value.
     bool isValueFixpt() const { return fValueFixpt; }
@@ -244,6 +297,8 @@ public:
     std::uint64_t fParameterIndex = 0;
     Variable fUniqueInitParam;
     std::vector<std::uint64_t> fSizeInfo;
+    std::shared_ptr<pxArray> fMinimum;
+    std::shared_ptr<pxArray> fMaximum;
     bool fValueFixpt = false;
     bool fValueSigned = false;
     std::uint32_t fValueWordLength = 0;

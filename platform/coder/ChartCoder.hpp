@@ -68,6 +68,16 @@ private:
     std::map<std::uint32_t, int> fTimers;
 };
 
+/// The functions that the coder generated for the chart as a whole; null until it makes them.
+struct ChartFcns {
+    /// Runs once when the chart starts: resets and first values.
+    CG::Fcn* fInit = nullptr;
+    /// Gives the chart's state its initial values, before the first step.
+    CG::Fcn* fInitializer = nullptr;
+    /// Takes the block's inputs into the chart at each step.
+    CG::Fcn* fGateway = nullptr;
+};
+
 /// The variables that the coder declared for the chart; null until it declares them.
 struct ChartVars {
     /// The chart's run-time structure, which run-time functions take.
@@ -85,6 +95,10 @@ struct ChartVars {
     CG::Var* fDeferredInitFlag = nullptr;
     /// The chart's temporal-logic counters.
     std::vector<CG::Var*> fTemporalVars;
+    /// The chart's instance of the coverage run time.
+    CG::Var* fCoverageInstance = nullptr;
+    /// The variable whose data the later stages check after the gateway's inputs.
+    CG::Var* fDataCheck = nullptr;
     /// The parameters of the chart, and the matrix parameters among them.
     CG::Scope* fParameterScope = nullptr;
     CG::Scope* fMatrixParameterScope = nullptr;
@@ -103,6 +117,8 @@ public:
     /// What the coder declared; the coder and the caller fill it in.
     ChartVars& vars() { return fVars; }
     CG::Var* getDkStructVar() const { return fVars.fDkStruct; }
+    CG::Var* getCoverageInstanceVar() const { return fVars.fCoverageInstance; }
+    CG::Var* getDataCheckVar() const { return fVars.fDataCheck; }
     void setDkStructVar(CG::Var* aVar) { fVars.fDkStruct = aVar; }
     CG::Var* getNowTimeVar() const { return fVars.fNowTime; }
     CG::Var* getPrevTimeVar() const { return fVars.fPrevTime; }
@@ -114,6 +130,11 @@ public:
     std::vector<CG::Var*> const& getTemporalVars() const { return fVars.fTemporalVars; }
     CG::Scope* getParameterScope() const { return fVars.fParameterScope; }
     CG::Scope* getMatrixParameterScope() const { return fVars.fMatrixParameterScope; }
+
+    ChartFcns& fcns() { return fFcns; }
+    CG::Fcn* getInitFcn() const { return fFcns.fInit; }
+    CG::Fcn* getInitializerFcn() const { return fFcns.fInitializer; }
+    CG::Fcn* getGatewayFcn() const { return fFcns.fGateway; }
 
     /// The expression that denotes the run-time structure in generated code: its variable's value.
     CG::Expr* getDkStructExpr(CG::SimpleConstructionFacade& aFacade) const;
@@ -166,6 +187,7 @@ public:
 private:
     ir::Chart fChart;
     ChartVars fVars;
+    ChartFcns fFcns;
     std::unordered_map<ir::Container::Impl const*, CG::Fcn*> fContainerFcns;
     TimerIndexTable fTimers;
     std::vector<ChangeDetectionRecord> fRecords;

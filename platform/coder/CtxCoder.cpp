@@ -1,6 +1,8 @@
 #include "coder/CtxCoder.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Node.hpp"
+#include "coder/ChartCoder.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "foundation/Assert.hpp"
 
@@ -71,6 +73,13 @@ void CtxCoder::registerVar(CG::Var* aVar, int aRole) const {
     fVarInfos.insert_or_assign(aVar, VarInfo(std::move(settings)));
 }
 
+void CtxCoder::registerVar(CG::Var* aVar, int aRole, ir::Object const& aObject) const {
+    registerVar(aVar, aRole);
+    VarInfoSettings settings = getVarInfo(aVar)->settings();
+    settings.fObject = ir::Symbol(aObject);
+    fVarInfos.insert_or_assign(aVar, VarInfo(std::move(settings)));
+}
+
 void CtxCoder::setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings) {
     CG_ASSERT(aVar != nullptr);
     fVarInfos.insert_or_assign(aVar, VarInfo(std::move(aSettings)));
@@ -104,6 +113,40 @@ void CtxCoder::registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const {
     FcnInfoSettings settings = known != nullptr ? known->settings() : FcnInfoSettings{};
     settings.fType = aKind;
     fFcnInfos.insert_or_assign(aFcn, FcnInfo(settings));
+}
+
+void CtxCoder::registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind, bool aFlag1, bool aFlag2,
+                           ir::Object const& aObject) const {
+    registerFcn(aFcn, aKind);
+    FcnInfoSettings settings = getFcnInfo(aFcn)->settings();
+    settings.fRegistrationFlag1 = aFlag1;
+    settings.fRegistrationFlag2 = aFlag2;
+    settings.fObject = aObject;
+    fFcnInfos.insert_or_assign(aFcn, FcnInfo(std::move(settings)));
+}
+
+SourceLocationInfo CtxCoder::getSourceLocation(CG::Node const* aNode) const {
+    SourceLocationInfo info;
+    CG::SourceLocation const* location = aNode != nullptr ? aNode->getLocation() : nullptr;
+    if (location == nullptr) return info;
+    info.offset = location->fOffset;
+    info.length = location->fLength;
+    if (fChartCoder == nullptr) return info;
+    ir::Chart chart = fChartCoder->getChart();
+    if (!chart) return info;
+    auto const& objects = chart->getObjectMap();
+    if (auto it = objects.find(location->fObjectId); it != objects.end()) info.fObject = it->second;
+    return info;
+}
+
+CG::Fcn* CtxCoder::getJitCoverageFcn(int aNumber) const {
+    CG_ASSERT(fCoverageRuntime != nullptr);
+    return fCoverageRuntime->getJitCoverageFcn(aNumber);
+}
+
+CG::Fcn* CtxCoder::getCoverageFcn(int aNumber) const {
+    CG_ASSERT(fCoverageRuntime != nullptr);
+    return fCoverageRuntime->getCoverageFcn(aNumber);
 }
 
 void CtxCoder::storeMemento(std::unique_ptr<xform::Memento> aMemento) const {

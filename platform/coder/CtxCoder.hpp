@@ -15,6 +15,7 @@
 
 namespace CG {
 class Const;
+class Node;
 class Ctx;
 class Fcn;
 class Scope;
@@ -80,6 +81,13 @@ struct FcnInfoSettings {
     /// The chart-model object that the function is the code of; empty for none.
     ir::Object fObject{};
     FcnSource fSource = 0;
+    /// Writes in the function are not range-checked, whatever its kind.
+    bool fExcludedFromDataRange = false;
+    /// A function of a kind that is range-checked only on request asks for it.
+    bool fDataRangeCandidate = false;
+    /// The two flags that a registration passes on; their meaning is the coder's.
+    bool fRegistrationFlag1 = false;
+    bool fRegistrationFlag2 = false;
 };
 
 /// What the chart coder knows of one function.
@@ -92,6 +100,8 @@ public:
     std::uint32_t getObjectId() const { return fSettings.fObjectId; }
     ir::Object getObject() const { return fSettings.fObject; }
     FcnSource getSource() const { return fSettings.fSource; }
+    bool isExcludedFromDataRange() const { return fSettings.fExcludedFromDataRange; }
+    bool isDataRangeCandidate() const { return fSettings.fDataRangeCandidate; }
     FcnInfoSettings const& settings() const { return fSettings; }
 
 private:
@@ -122,6 +132,8 @@ struct VarInfoSettings {
     CG::Type* fBehaviorType = nullptr;
     /// An unknown leading dimension of the variable matches any size.
     bool fFlag52 = false;
+    /// The datum's writes are not range-checked.
+    bool fDataRangeExcluded = false;
 };
 
 /// What the chart coder knows of one variable: its role and the chart objects behind it.
@@ -131,6 +143,9 @@ public:
     int getVarType() const { return fSettings.fVarType; }
     ir::Symbol getObject() const { return fSettings.fObject; }
     ir::Message getMessage() const { return fSettings.fMessage; }
+    /// The chart datum that the variable holds; empty when it holds none.
+    ir::Data getData() const { return ir::Data(fSettings.fObject); }
+    bool isDataRangeExcluded() const { return fSettings.fDataRangeExcluded; }
     /// The behaviour type in the context; one type per variable here, whatever the context.
     CG::Type* getBehaviorType(CG::Ctx* aCtx) const;
     VarInfoSettings const& settings() const { return fSettings; }
@@ -155,6 +170,39 @@ public:
 
 private:
     VariableInfoSettings fSettings;
+};
+
+/// A place in the chart: the object whose text holds it (may be empty), and the span of text.
+struct SourceLocationInfo {
+    ir::Object fObject{};
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+/// The settings of the compilation that the transforms read.
+struct CompileSettingsData {
+    /// How many activations of one call cycle may be open before simulation reports it.
+    std::uint32_t fCycleDepthLimit = 256;
+};
+
+class CompileSettings {
+public:
+    explicit CompileSettings(CompileSettingsData aData = {}) : fData(aData) {}
+    std::uint32_t getCycleDepthLimit() const { return fData.fCycleDepthLimit; }
+
+private:
+    CompileSettingsData fData;
+};
+
+/// The coverage run time of a target: its functions by number, declared on request.
+class CoverageRuntime {
+public:
+    virtual ~CoverageRuntime() = default;
+    /// The function of that number that just-in-time simulation calls with the chart's coverage
+    /// instance first; null for a number it does not know.
+    virtual CG::Fcn* getJitCoverageFcn(int aNumber) const = 0;
+    /// The function of that number that other targets call with the coverage data alone.
+    virtual CG::Fcn* getCoverageFcn(int aNumber) const = 0;
 };
 
 class CtxCoder {
@@ -206,9 +254,14 @@ public:
     VarInfo const* getVarInfo(CG::Var const* aVar) const;
     /// Gives a variable the role (its VarInfo's getVarType), replacing an earlier one.
     void registerVar(CG::Var* aVar, int aRole) const;
+    /// The same, with the chart object that the variable stands for (empty for none).
+    void registerVar(CG::Var* aVar, int aRole, ir::Object const& aObject) const;
     void setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings);
     /// Gives a function a kind (its FcnInfo's getType), replacing an earlier one.
     void registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const;
+    /// The same, with the coder's two registration flags and the function's chart object.
+    void registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind, bool aFlag1, bool aFlag2,
+                     ir::Object const& aObject) const;
     /// What became of a variable of the chart model; null for one the coder did not see.
     VariableInfo const* getVariableInfo(ir::Variable const& aVariable) const;
     void setVariableInfo(ir::Variable const& aVariable, VariableInfoSettings aSettings);
@@ -218,6 +271,18 @@ public:
     bool fcnFlag53(CG::Fcn const* aFcn) const;
     bool fcnFlag58(CG::Fcn const* aFcn) const;
     bool fcnFlag52(CG::Var const* aVar) const;
+
+    /// Where in the chart a node comes from: the object of its source location in the chart's
+    /// object map, and its span; all empty for a node without one.
+    SourceLocationInfo getSourceLocation(CG::Node const* aNode) const;
+
+    CompileSettings const& getCompileSettings() const { return fCompileSettings; }
+    void setCompileSettings(CompileSettings aSettings) { fCompileSettings = aSettings; }
+
+    /// The coverage run-time functions of that number; the caller's coverage run time must be set.
+    CG::Fcn* getJitCoverageFcn(int aNumber) const;
+    CG::Fcn* getCoverageFcn(int aNumber) const;
+    void setCoverageRuntime(CoverageRuntime const* aRuntime) { fCoverageRuntime = aRuntime; }
 
     /// Keeps the memento under its class, replacing an earlier one of that class.
     void storeMemento(std::unique_ptr<xform::Memento> aMemento) const;
@@ -237,6 +302,8 @@ private:
     CG::Ctx* fCtx;
     CodingSettings fSettings;
     ChartCoder* fChartCoder = nullptr;
+    CompileSettings fCompileSettings;
+    CoverageRuntime const* fCoverageRuntime = nullptr;
     CG::Scope* fExternalPrototypes;
     CG::Scope* fHelperFcns;
     CG::Scope* fPxArrayVars;

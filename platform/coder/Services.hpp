@@ -12,7 +12,9 @@
 class pxArray;
 
 namespace CG {
+class CallExpr;
 class Cfg;
+class CheckExpr;
 class Const;
 class Ctx;
 class Expr;
@@ -139,6 +141,19 @@ public:
                                                             std::uint32_t aKey1) const = 0;
     virtual std::vector<TemporalCounterRecord> const&
     getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const = 0;
+};
+
+/// The caller's part in preparing code for formal verification: which math calls get a guideline
+/// check, and what is told of each check made.
+class AbstractUtilities {
+public:
+    virtual ~AbstractUtilities() = default;
+    /// Whether the call gets a check; may fill in the chart object and the number that the check
+    /// is registered under.
+    virtual bool shouldInstrumentCall(CG::CallExpr* aCall, ir::Object& aObject,
+                                      std::uint32_t& aNumber) = 0;
+    virtual void registerCheck(CG::Cfg* aCfg, CG::CheckExpr* aCheck, ir::Object const& aObject,
+                               std::uint32_t aNumber) = 0;
 };
 
 class Services {

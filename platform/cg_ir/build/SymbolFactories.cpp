@@ -19,6 +19,12 @@ Var* VarFactory::createVar(std::string_view aName, Type* aType) const {
     return var;
 }
 
+Var* VarFactory::createVarKernel(Type* aType, std::string_view aName) const {
+    Var* var = createVar(aName, aType);
+    var->setIsStatic(true);
+    return var;
+}
+
 FXP::MathMode const& ConstFactory::defaultMathMode() {
     static FXP::MathMode const sMode{FXP::OverflowMode::Wrap, FXP::RoundingMode::TowardZero};
     return sMode;

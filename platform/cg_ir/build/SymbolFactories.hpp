@@ -32,6 +32,8 @@ public:
     VarFactory(Ctx* aCtx, Scope* aScope) : fCtx(aCtx), fScope(aScope) {}
     /// A variable of that name and type at the end of the scope; repeated names are fine.
     Var* createVar(std::string_view aName, Type* aType) const;
+    /// A variable of the kernel: state of the scope that lasts from one call to the next.
+    Var* createVarKernel(Type* aType, std::string_view aName) const;
 
 private:
     Ctx* fCtx;
