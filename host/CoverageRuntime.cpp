@@ -13,7 +13,7 @@
 namespace host {
 namespace {
 
-enum class Param : std::uint8_t { Instance, Number, Truth, Value };
+enum class Param : std::uint8_t { Instance, Number, Truth };
 
 struct CoverageFcn {
     int fNumber;
@@ -28,19 +28,20 @@ constexpr std::array kCoverageFcns{
     CoverageFcn{5, true, "qv_jit_cov_chart_eval", {Instance, Number, Number, Number, Number}, 5},
     CoverageFcn{6, true, "qv_jit_cov_state_eval", {Instance, Number, Number, Number, Number}, 5},
     CoverageFcn{17, true, "qv_jit_cov_transition", {Instance, Number, Number, Number, Truth}, 5},
-    CoverageFcn{20, true, "qv_jit_cov_testobjective", {Instance, Number, Number, Number, Truth},
-                5},
-    CoverageFcn{21, true, "qv_jit_cov_assignment", {Instance, Number, Number, Number, Value}, 5},
+    CoverageFcn{20, true, "qv_jit_cov_testobjective", {Instance, Number, Number, Number, Truth}, 5},
+    CoverageFcn{21, true, "qv_jit_cov_assignment", {Instance, Number, Number, Number, Truth}, 5},
     CoverageFcn{49, true, "qv_jit_cov_condition", {Instance, Number, Number, Number, Truth}, 5},
     CoverageFcn{5, false, "qv_cov_chart_eval", {Number, Number, Number}, 3},
     CoverageFcn{6, false, "qv_cov_state_eval", {Number, Number, Number}, 3},
-    CoverageFcn{21, false, "qv_cov_assignment", {Number, Number, Number, Value}, 4},
+    CoverageFcn{21, false, "qv_cov_assignment", {Number, Number, Number, Truth}, 4},
     CoverageFcn{49, false, "qv_cov_condition", {Number, Number, Number, Truth, Number}, 5},
 };
 
 } // namespace
 
-CG::Fcn* HostCoverageRuntime::getJitCoverageFcn(int aNumber) const { return declare(aNumber, true); }
+CG::Fcn* HostCoverageRuntime::getJitCoverageFcn(int aNumber) const {
+    return declare(aNumber, true);
+}
 
 CG::Fcn* HostCoverageRuntime::getCoverageFcn(int aNumber) const { return declare(aNumber, false); }
 
@@ -64,9 +65,6 @@ CG::Fcn* HostCoverageRuntime::declare(int aNumber, bool aJit) const {
                 break;
             case Truth:
                 builder.input(name, types.boolType());
-                break;
-            case Value:
-                builder.input(name, types.doubleType());
                 break;
             }
         }

@@ -7,11 +7,11 @@
 //     6       qv_jit_cov_state_eval(instance, 4, a, b, c)  qv_cov_state_eval(a, b, c)
 //     17      qv_jit_cov_transition(instance, a, b, 0, t)  -
 //     20      qv_jit_cov_testobjective(instance, a, b, c, t)
-//     21      qv_jit_cov_assignment(instance, a, b, c, v)  qv_cov_assignment(a, b, c, v)
+//     21      qv_jit_cov_assignment(instance, a, b, c, t)  qv_cov_assignment(a, b, c, t)
 //     49      qv_jit_cov_condition(instance, a, b, c, t)   qv_cov_condition(a, b, c, t, e)
 //
-// instance is the chart's coverage instance, t a condition's truth, v the covered value (double),
-// e the chart event; the other arguments are unsigned numbers.
+// instance is the chart's coverage instance, t a condition's truth (for an assignment, its covered
+// value), e the chart event; the other arguments are unsigned numbers.
 
 #include "coder/CtxCoder.hpp"
 

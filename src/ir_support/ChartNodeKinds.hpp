@@ -19,7 +19,15 @@ enum CdrNodeKind : std::uint32_t {
     CDR_DEBUG_TRANSITION_CONDITION_COVERAGE = 4103,
     /// The definition of an assignment's condition coverage; its operand 1 is the value.
     CDR_DEBUG_ASSIGNMENT_CONDITION_COVERAGE_DEF = 4104,
-    /// The coverage of an assignment; its operand 1 is a condition.
+    /// The coverage of a state's evaluation (two kinds lowered alike), and of the chart's.
+    CDR_DEBUG_STATE_EVAL_COVERAGE = 4113,
+    CDR_DEBUG_CHART_EVAL_COVERAGE = 4114,
+    CDR_DEBUG_STATE_EVAL_COVERAGE_2 = 4115,
+    /// The coverage of a transition's evaluation, and of a test objective.
+    CDR_DEBUG_TRANSITION_COVERAGE = 4116,
+    CDR_DEBUG_TESTOBJECTIVE_COVERAGE = 4117,
+    /// The coverage of an assignment; its operand 1 is the covered value, a condition once casts
+    /// are in.
     CDR_DEBUG_ASSIGNMENT_COVERAGE = 4118,
     /// Change detection: every step, at chart initialisation, deferred, and deferred once.
     CDR_CHANGE_DETECTION_UPDATE = 4119,
