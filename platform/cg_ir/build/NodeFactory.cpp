@@ -225,6 +225,14 @@ SizeofExpr* NodeFactory::sizeofExpr(Type* aOfType, Origin aOrigin) {
     return static_cast<SizeofExpr*>(finish(node, {}, 0, nullptr));
 }
 
+Expr* NodeFactory::matrixAnyExpr(Expr* aMatrix, Origin aOrigin) {
+    return expr(Op::MATRIX_ANY_EXPR, {aMatrix}, TypeFactory(fCtx).boolType(), aOrigin);
+}
+
+StripExpr* NodeFactory::stripExpr(Type* aContainerType, Expr* aExpr, Origin aOrigin) {
+    return static_cast<StripExpr*>(expr(Op::STRIP_EXPR, {aExpr}, aContainerType, aOrigin));
+}
+
 CastExpr* NodeFactory::castExpr(Type* aType, Expr* aExpr, Origin aOrigin) {
     return static_cast<CastExpr*>(expr(Op::CAST_EXPR, {aExpr}, aType, aOrigin));
 }

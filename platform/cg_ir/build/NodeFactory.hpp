@@ -90,6 +90,10 @@ public:
     /// The size of dimension aIndex of a matrix value.
     MatrixSubExpr* matrixDimSizeValExpr(Expr* aMatrix, Expr* aIndex, Type* aType = nullptr,
                                         Origin aOrigin = Origin::current());
+    /// Whether any element of a matrix of conditions holds: a boolean.
+    Expr* matrixAnyExpr(Expr* aMatrix, Origin aOrigin = Origin::current());
+    /// The stored integer of a fixed-point value, as aContainerType (TypeFactory::containerType).
+    StripExpr* stripExpr(Type* aContainerType, Expr* aExpr, Origin aOrigin = Origin::current());
     CheckExpr* checkExpr(int aCheckKind, Expr* aExpr, Type* aType = nullptr,
                          Origin aOrigin = Origin::current());
 

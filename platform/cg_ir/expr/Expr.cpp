@@ -23,6 +23,25 @@ Expr* Expr::cloneDeep() const {
     return factory.cloneDeep(this, origin());
 }
 
+VarExpr* AssignExpr::getPartiallyAssignedVar() const {
+    for (Expr* target = lhs(); target != nullptr;) {
+        switch (target->op()) {
+        case Op::VAR_EXPR:
+            return static_cast<VarExpr*>(target);
+        case Op::MATRIX_REF_EXPR:
+        case Op::MEMBER_REF_EXPR:
+        case Op::MATRIX_DIMS_REF_EXPR:
+        case Op::MATRIX_RESHAPE_REF_EXPR:
+        case Op::MATRIX_STATIC_EXPAND_REF_EXPR:
+            target = target->slot(0);
+            break;
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 Expr* Expr::root() {
     Expr* expr = this;
     while (expr->parent() != nullptr && expr->parent()->isExpr())

@@ -274,7 +274,6 @@ CG_PLAIN_EXPR(VirtualUseExpr, UnaryExpr)
 CG_PLAIN_EXPR(ReinterpExpr, UnaryExpr)
 CG_PLAIN_EXPR(MatrixDimsValExpr, MatrixDimsExpr)
 CG_PLAIN_EXPR(MatrixDimsRefExpr, MatrixDimsExpr)
-CG_PLAIN_EXPR(AssignExpr, BinaryExpr)
 CG_PLAIN_EXPR(ComplexExpr, BinaryExpr)
 CG_PLAIN_EXPR(LogicalAndExpr, BinaryExpr)
 CG_PLAIN_EXPR(LogicalOrExpr, BinaryExpr)
@@ -311,5 +310,15 @@ CG_PLAIN_EXPR(MatrixReshapeValExpr, MatrixReshapeExpr)
 CG_PLAIN_EXPR(MatrixReshapeRefExpr, MatrixReshapeExpr)
 
 #undef CG_PLAIN_EXPR
+
+/// An assignment: the target's address at 0, the value at 1.
+class AssignExpr : public BinaryExpr {
+public:
+    CG_NODE_COMMON(AssignExpr)
+    using BinaryExpr::BinaryExpr;
+    /// The variable at the root of the target, through elements, members, dimensions and reshapes
+    /// of it; null when the target is reached some other way, through a pointer for one.
+    VarExpr* getPartiallyAssignedVar() const;
+};
 
 } // namespace CG

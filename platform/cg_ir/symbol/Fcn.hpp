@@ -5,6 +5,7 @@
 #include "cg_ir/symbol/Const.hpp"
 #include "foundation/Assert.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace CG {
@@ -75,6 +76,9 @@ public:
     /// A function of the target's template language, which generated code expands in place.
     bool isVek() const { return fVek; }
     void setIsVek(bool aVek) { fVek = aVek; }
+    /// Attribute bits that the later stages read; the transforms only set them.
+    std::uint32_t attributes() const { return fAttributes; }
+    void addAttributes(std::uint32_t aBits) { fAttributes |= aBits; }
     FcnFlags::ExternalFcnMajorityModes majorityMode() const { return fMajority; }
     void setMajorityMode(FcnFlags::ExternalFcnMajorityModes aMode) { fMajority = aMode; }
 
@@ -101,6 +105,7 @@ private:
     bool fReadOnlyInputs = false;
     bool fCevalCall = false;
     bool fVek = false;
+    std::uint32_t fAttributes = 0;
     FcnFlags::ExternalFcnMajorityModes fMajority = FcnFlags::ExternalFcnMajorityModes::ColumnMajor;
 };
 

@@ -221,6 +221,18 @@ double QuasiNumericType::maxToDouble() const {
     return range.maxValue().toDouble();
 }
 
+FXP::DataValue QuasiNumericType::min() const {
+    FXP::DataType range;
+    CG_ASSERT(rangeTypeOf(this, range));
+    return range.minValue();
+}
+
+FXP::DataValue QuasiNumericType::max() const {
+    FXP::DataType range;
+    CG_ASSERT(rangeTypeOf(this, range));
+    return range.maxValue();
+}
+
 std::string fixptStdName(bool aSigned, int aWordLength, int aExponent, double aSlope,
                          double aBias) {
     std::string name = (aSigned ? "sfix" : "ufix") + std::to_string(aWordLength);

@@ -15,6 +15,7 @@
 
 namespace FXP {
 class DataType;
+class DataValue;
 }
 
 namespace CG {
@@ -163,6 +164,9 @@ public:
     /// Whether the greatest value of the type is exactly a double.
     bool maxIsDouble() const;
     double maxToDouble() const;
+    /// The least and the greatest value, exactly; the type must have a range.
+    FXP::DataValue min() const;
+    FXP::DataValue max() const;
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 14U <= 9U; }
 
 protected:

@@ -319,6 +319,27 @@ StaticMatrixType* TypeFactory::matrixType(Type* aBase, std::vector<std::uint64_t
     return table().staticMatrix(aBase, aDims, aColumnMajor);
 }
 
+Type* TypeFactory::containerType(Type* aType) const {
+    Type* type = aType != nullptr ? aType->unqualified() : nullptr;
+    if (FixptType::isa(type)) {
+        auto* fixpt = static_cast<FixptType*>(type);
+        return intType(fixpt->numBits(), fixpt->isSigned());
+    }
+    if (ComplexType::isa(type))
+        return complexType(containerType(static_cast<ComplexType*>(type)->base()));
+    if (DynamicMatrixType::isa(type)) {
+        auto* matrix = static_cast<DynamicMatrixType*>(type);
+        return dynamicMatrixType(containerType(matrix->base()), matrix->dimensions(),
+                                 matrix->dimensionFlags(), matrix->isColumnMajor());
+    }
+    if (StaticMatrixType::isa(type)) {
+        auto* matrix = static_cast<StaticMatrixType*>(type);
+        return matrixType(containerType(matrix->base()), matrix->dimensions(),
+                          matrix->isColumnMajor());
+    }
+    return aType;
+}
+
 DynamicMatrixType* TypeFactory::dynamicMatrixType(Type* aBase,
                                                   std::vector<std::uint64_t> const& aBounds,
                                                   std::vector<bool> const& aFlags,

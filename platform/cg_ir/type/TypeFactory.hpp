@@ -79,6 +79,10 @@ public:
                                          std::vector<bool> const& aFlags,
                                          bool aColumnMajor = true) const;
 
+    /// The type that holds the stored integers of a fixed-point type: the integer of its sign and
+    /// word length, element by element for a matrix or a complex type; any other type itself.
+    Type* containerType(Type* aType) const;
+
     PointerType* pointerType(Type* aPointee) const;
     /// The opaque pointer of that name; one object per name.
     PointerType* opaquePointerType(std::string_view aName) const;
