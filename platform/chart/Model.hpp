@@ -112,12 +112,15 @@ public:
     rq::zero::meta::Class metaClass() const override { return Object::metaClass(); }
 
     std::uint32_t getTarid() const { return fTarid; }
+    /// The number by which the run time knows the object among those of its class.
+    std::uint32_t getNumber() const { return fNumber; }
     std::u16string const& getName() const { return fName; }
     /// The chart the object belongs to; empty for the chart's own context.
     Chart getChart() const;
     std::map<int, std::shared_ptr<tag::ObjectTag>>& getTags() { return fTags; }
 
     std::uint32_t fTarid = 0;
+    std::uint32_t fNumber = 0;
     std::u16string fName;
     Chart::Impl* fChart = nullptr;
     /// The container that holds the object; null for the chart.
@@ -228,10 +231,7 @@ public:
 
     /// Where the datum lives: local, input, output, parameter, constant and the like, by code.
     std::uint32_t getDataScope() const { return dataScope; }
-    /// The number by which the run time knows the datum.
-    std::uint32_t getNumber() const { return fNumber; }
     std::uint32_t dataScope = 1;
-    std::uint32_t fNumber = 0;
     bool dataFlagA = false;
     bool dataFlagB = false;
     bool dataFlagC = false;

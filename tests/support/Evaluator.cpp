@@ -147,6 +147,7 @@ std::int64_t fitBits(Wide aStored, Format const& aFormat, bool aSaturate) {
 
 /// What the evaluator reaches in a value from outside the class.
 struct ValueAccess {
+    static void setType(Value& aValue, Type* aType) { aValue.fType = aType; }
     static Value number(Num const& aNum, Type* aType, Modes aModes) {
         Format format = formatOf(aType);
         Value value;
@@ -291,6 +292,16 @@ std::vector<std::int64_t> subscriptsAt(CG::MatrixType const* aType, std::uint64_
 }
 
 /// aValue as a value of aType, as an assignment or a parameter converts it.
+/// The stored integers of a fixed-point value, element by element, as integers of aType.
+Value storedIntegers(Value aValue, Type* aType) {
+    Type* type = aType->unqualified();
+    if (aValue.kind() != Value::Kind::Matrix) return Value::integer(type, aValue.asInt());
+    Type* element = static_cast<CG::MatrixType*>(type)->base();
+    for (Value& each : aValue.elements()) each = Value::integer(element, each.asInt());
+    ValueAccess::setType(aValue, aType);
+    return aValue;
+}
+
 Value convert(Value aValue, Type* aType, Modes aModes) {
     Type* type = bare(aType);
     if (type == nullptr) return aValue;
@@ -1243,6 +1254,19 @@ Value Evaluator::eval(CG::Expr* aExpr) {
     }
     case Op::MATRIX_EXPAND_EXPR:
         return convert(operand(0), type, modesOf(aExpr));
+    case Op::MATRIX_ANY_EXPR:
+    case Op::MATRIX_ALL_EXPR: {
+        Value matrix = operand(0);
+        std::vector<Value> const& elements = matrix.elements();
+        auto isTrue = [](Value const& aElement) { return aElement.isTrue(); };
+        bool result = aExpr->op() == Op::MATRIX_ANY_EXPR
+                          ? std::any_of(elements.begin(), elements.end(), isTrue)
+                          : std::all_of(elements.begin(), elements.end(), isTrue);
+        return Value::integer(type != nullptr ? type : CG::TypeFactory(fCtx).boolType(),
+                              result ? 1 : 0);
+    }
+    case Op::STRIP_EXPR:
+        return storedIntegers(operand(0), type);
     case Op::MATRIX_RESHAPE_VAL_EXPR:
         return reshape(operand(0), type);
     case Op::CONDITIONAL_EXPR: {

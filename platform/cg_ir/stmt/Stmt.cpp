@@ -42,6 +42,12 @@ void OutPort::connect(InPort* aTarget) {
     cfg->noteChanged();
 }
 
+std::uint32_t Stmt::numOutEdges() const {
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < fNumOut; ++i) count += fOut[i].edge() != nullptr ? 1 : 0;
+    return count;
+}
+
 std::uint32_t Stmt::numInEdges() const {
     std::uint32_t count = 0;
     for (std::uint32_t i = 0; i < fNumIn; ++i) count += fIn[i].numEdges();

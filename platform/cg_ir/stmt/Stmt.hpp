@@ -95,6 +95,8 @@ public:
     }
     /// The number of edges that enter the statement, over all its input ports.
     std::uint32_t numInEdges() const;
+    /// The number of output ports that have an edge.
+    std::uint32_t numOutEdges() const;
     /// Whether at most one edge enters the statement: a walk can reach it only once.
     bool hasAtMostOneInEdge() const {
         return fNumIn == 0 || (fNumIn == 1 && fIn[0].hasAtMostOneEdge());
