@@ -1080,8 +1080,17 @@ private:
         return kind;
     }
 
+    /// A function whose name is @ and the identifier, as the chart coder names some of its own.
+    CG::Fcn* atNamedFcn(Token const& aName) const { return findFcn("@" + aName.fText); }
+
     Term kindExpr() {
         Token const& name = next();
+        if (CG::Fcn* fcn = atNamedFcn(name); fcn != nullptr && peek().is("(")) {
+            next();
+            std::vector<Expr*> inputs = arguments(")", Op::CALL_EXPR);
+            Type* result = fcn->numOutputs() > 0 ? fcn->outputType(0) : nullptr;
+            return valueTerm(fNodes->callExpr(fcn, inputs), result);
+        }
         Kind kind = kindAt(name);
         if (!kind.fExpr) fail(name, name.fText + " is a statement");
         expect("(");
@@ -1097,6 +1106,7 @@ private:
     /// expression that a statement evaluates.
     bool atKindStmt() const {
         if (!peek().is("@") || peek(1).fKind != Tok::Ident || !peek(2).is("(")) return false;
+        if (atNamedFcn(peek(1)) != nullptr) return false;
         Kind kind = kindAt(peek(1));
         if (!kind.fStmt) return false;
         if (!kind.fExpr) return true;

@@ -19,9 +19,10 @@
 // the base of .f or [i], an output of [y1, y2] = h(a), a loop index) it is the VarExpr itself, and
 // &x is that VarExpr in value position. (e).f and (e)[i] are the value forms MemberVal and
 // MatrixVal. @Name(args) makes the node kind of that name: a chart kind, ChartStmt4050 or
-// ChartExpr4050, or a kind of the IR such as @AddAssignExpr(a, 1). A minus directly before a
-// number makes a negative constant: -2 is a constant, - 2 negates one. In untyped IR the printer
-// names a member by its index, s.#0, and so may the text.
+// ChartExpr4050, or a kind of the IR such as @AddAssignExpr(a, 1); when the global scope holds a
+// function named @Name, as the chart coder names some of its own, it is a call of it. A minus
+// directly before a number makes a negative constant: -2 is a constant, - 2 negates one. In untyped
+// IR the printer names a member by its index, s.#0, and so may the text.
 //
 // A failure throws std::runtime_error with the line and column and the line itself.
 

@@ -1,6 +1,7 @@
 #include "support/IrReader.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
@@ -9,6 +10,7 @@
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -103,6 +105,22 @@ TEST(IrReader, ReadsCastsCallsAndNamedKinds) {
         "a = rotl(b, 2);",
         "y = real(z) + imag(z);",
     });
+}
+
+TEST(IrReader, ReadsACallOfAFunctionNamedWithAnAtSign) {
+    CG::Ctx ctx;
+    CG::FcnBuilder builder(ctx.globalScope(), "@init");
+    builder.createOutput("y", CG::TypeFactory(&ctx).sint32Type());
+    builder.setIsPrototype(true);
+    CG::Fcn* init = builder.create();
+    QvTest::IrReader reader(&ctx);
+    // Other names after @ are still kinds.
+    char const* body = "@init(&a); a = @init(&b) + 1; @ChangeDetectionUpdate();";
+    CG::Fcn* fcn = reader.readFcn("int32 a, b;", body);
+    EXPECT_EQ(bodyText(fcn->cfg()), body);
+    CG::Stmt* first = fcn->cfg()->start()->successor(0);
+    auto* call = CG::CallExpr::cast(first->slot(0));
+    EXPECT_EQ(call->calleeFcnOrNull(), init);
 }
 
 TEST(IrReader, ReadsConstantsOfEveryType) {
