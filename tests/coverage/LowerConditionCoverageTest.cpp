@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -245,41 +247,67 @@ TEST(LowerConditionCoverage, NestedCoverageMadeOuterFirstIsLoweredOnceAndOnlyWhe
     }
 }
 
-/// A condition, lowered twice over and run: what the coverage run time is told, and what the
-/// branch does with its answer.
+/// A call of the coverage run time: its name and its numbers.
+struct Call {
+    std::string fName;
+    std::vector<std::int64_t> fNumbers;
+    bool operator==(Call const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& aOut, Call const& aCall) {
+    aOut << aCall.fName << "(";
+    for (std::int64_t number : aCall.fNumbers) aOut << " " << number;
+    return aOut << " )";
+}
+
+/// Conditions, lowered twice over and run: what the coverage run time is told, and what the code
+/// does with its answers. The assignment's condition is covered inside the assignment's coverage.
 TEST(LowerConditionCoverage, TheCoverageCallOfAConditionReceivesTheConditionsValueAtRunTime) {
     for (bool jit : {false, true}) {
         host::ChartBuilder chart("cov", *host::targetSettings(jit ? "jit" : "codegen"));
         QvTest::IrReader reader(&chart.ctx());
         CG::Fcn* fcn = reader.readFcn(
-            "in int32 x; out int32 y; int32 e; opaque<TanduQuorvelInstance> cov;",
-            "e = 5; if (@TransitionConditionCoverage(3u, x > 0, &e, 1u, 2u, 9u)) { y = 1; } else "
-            "{ y = 2; }");
+            "in int32 x; out int32 y; out boolean b; int32 e; opaque<TanduQuorvelInstance> cov;",
+            "e = 5; b = @AssignmentCoverage(7u, @AssignmentConditionCoverageDef(4u, x > 0, &e, 1u, "
+            "5u, 9u), 2u, 6u, 9u); if (@TransitionConditionCoverage(3u, x > 0, &e, 1u, 2u, 9u)) { "
+            "y = 1; } else { y = 2; }");
         chart.chartCoder().vars().fCoverageInstance = fcn->localScope()->findVar("cov");
         host::HostServices services;
         LowerConditionCoverage(&services, &chart.coder()).processFcn(fcn);
         QV::xform::LowerCoverageNodes(&services, &chart.coder()).processFcn(fcn);
         EXPECT_EQ(QvTest::verifyFcn(fcn), std::vector<std::string>{});
 
-        char const* runtime = jit ? "qv_jit_cov_condition" : "qv_cov_condition";
+        std::string const prefix = jit ? "qv_jit_cov_" : "qv_cov_";
+        // The instance comes first in jit, and the truth after three numbers; it is answered.
+        std::size_t const first = jit ? 1 : 0;
         for (bool condition : {true, false}) {
             QvTest::Evaluator run(&chart.ctx());
-            run.handle(runtime, [&](std::vector<QvTest::Value> const& aArgs) {
-                return aArgs.at(jit ? 4 : 3);
-            });
-            QvTest::Value y = run.run(
+            for (char const* name : {"condition", "assignment"})
+                run.handle(prefix + name, [&](std::vector<QvTest::Value> const& aArgs) {
+                    return aArgs.at(first + 3);
+                });
+            std::vector<QvTest::Value> outputs = run.call(
                 fcn, {QvTest::Value::integer(chart.types().sint32Type(), condition ? 7 : -7)});
-            ASSERT_EQ(run.externalCalls().size(), 1U) << jit;
-            QvTest::ExternalCall const& call = run.externalCalls().front();
-            EXPECT_EQ(call.fName, runtime);
-            // class 1, number 2, predicate 3, the truth, and outside jit the chart event.
-            std::vector<std::int64_t> numbers;
-            for (std::size_t i = jit ? 1 : 0; i < call.fInputs.size(); ++i)
-                numbers.push_back(call.fInputs[i].asInt());
-            std::vector<std::int64_t> expected{1, 2, 3, condition ? 1 : 0};
-            if (!jit) expected.push_back(5);
-            EXPECT_EQ(numbers, expected) << "jit " << jit << ", condition " << condition;
-            EXPECT_EQ(y.asInt(), condition ? 1 : 2) << "jit " << jit;
+
+            std::int64_t const truth = condition ? 1 : 0;
+            // class, number, predicate, the truth, and outside jit the chart event's value.
+            std::vector<Call> expected{{prefix + "condition", {1, 5, 4, truth}},
+                                       {prefix + "assignment", {2, 6, 7, truth}},
+                                       {prefix + "condition", {1, 2, 3, truth}}};
+            if (!jit) {
+                expected[0].fNumbers.push_back(5);
+                expected[2].fNumbers.push_back(5);
+            }
+            std::vector<Call> made;
+            for (QvTest::ExternalCall const& call : run.externalCalls()) {
+                made.push_back({call.fName, {}});
+                for (std::size_t i = first; i < call.fInputs.size(); ++i)
+                    made.back().fNumbers.push_back(call.fInputs[i].asInt());
+            }
+            EXPECT_EQ(made, expected) << "jit " << jit << ", condition " << condition;
+            ASSERT_EQ(outputs.size(), 2U);
+            EXPECT_EQ(outputs[0].asInt(), condition ? 1 : 2) << "jit " << jit;
+            EXPECT_EQ(outputs[1].isTrue(), condition) << "jit " << jit;
         }
     }
 }
