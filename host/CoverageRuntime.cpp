@@ -5,7 +5,9 @@
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTools.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +70,11 @@ CG::Fcn* HostCoverageRuntime::declare(int aNumber, bool aJit) const {
                 break;
             }
         }
+        // A call that covers a value stands where the value stood, and answers it.
+        auto const params =
+            std::span(entry.fParams).first(static_cast<std::size_t>(entry.fNumParams));
+        if (std::ranges::find(params, Truth) != params.end())
+            builder.output("result", types.boolType());
         CG::Fcn* fcn = builder.create();
         fDeclared.emplace(std::pair{aNumber, aJit}, fcn);
         return fcn;

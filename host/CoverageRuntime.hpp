@@ -11,7 +11,8 @@
 //     49      qv_jit_cov_condition(instance, a, b, c, t)   qv_cov_condition(a, b, c, t, e)
 //
 // instance is the chart's coverage instance, t a condition's truth (for an assignment, its covered
-// value), e the chart event; the other arguments are unsigned numbers.
+// value), e the chart event; the other arguments are unsigned numbers. A function that takes t
+// answers a bool, so that its call can stand where the covered value stood.
 
 #include "coder/CtxCoder.hpp"
 

@@ -15,6 +15,11 @@ class FcnType;
 class Scope;
 class Var;
 
+namespace Effect {
+/// What the debugger is told of a function's calls; the values are named in EffectTools.hpp.
+enum StatusEnum : std::uint8_t;
+} // namespace Effect
+
 /// What the IR knows a function to be.
 enum class FcnKind : std::uint8_t {
     /// Defined in the IR.
@@ -68,6 +73,9 @@ public:
     /// Its inputs are not written through.
     bool hasReadOnlyInputs() const { return fReadOnlyInputs; }
     void setReadOnlyInputs(bool aReadOnly) { fReadOnlyInputs = aReadOnly; }
+    /// The debugger-effect status, carried for the later stages (EffectTools::setDebuggerEffect).
+    Effect::StatusEnum debuggerEffect() const { return fDebuggerEffect; }
+    void setDebuggerEffect(Effect::StatusEnum aStatus) { fDebuggerEffect = aStatus; }
 
     /// A custom-code function that simulation reaches through its evaluation wrapper; its calls
     /// are bound to the real function before the code runs.
@@ -103,6 +111,7 @@ private:
     int fIntrinsicId = -1;
     bool fPure = false;
     bool fReadOnlyInputs = false;
+    Effect::StatusEnum fDebuggerEffect{};
     bool fCevalCall = false;
     bool fVek = false;
     std::uint32_t fAttributes = 0;
