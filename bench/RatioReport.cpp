@@ -42,6 +42,8 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"LowerChangeDetection/long", 0.0},
                                {"ContinuousTime/wide", 0.0},
                                {"ContinuousTime/long", 0.0},
+                               {"DataRange/wide", 0.0},
+                               {"DataRange/long", 0.0},
 
                                {"LowerHighLevelNodes/wide", 0.0},
                                {"LowerHighLevelNodes/long", 0.0},
