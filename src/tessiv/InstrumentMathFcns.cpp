@@ -93,8 +93,9 @@ CG::CheckExpr* makeCheck(CG::CoreConstructionFacade& aFacade, CG::Expr* aConditi
     CG::Ctx* ctx = aFacade.context();
     CG::CheckExpr* check = aFacade.nodeFactory().checkExpr(kGuidelineCheckKind, aCondition);
     check->setConstLink(1, CG::cg_create_integer_from_double(ctx, kGuidelineCheckLink1));
-    for (int link = 2; link < kLabelLink; ++link)
-        check->setConstLink(link, CG::cg_create_integer_from_double(ctx, 0.0));
+    // Constants are values, so the five zeros may be one.
+    CG::Const* zero = CG::cg_create_integer_from_double(ctx, 0.0);
+    for (int link = 2; link < kLabelLink; ++link) check->setConstLink(link, zero);
     check->setConstLink(kLabelLink, CG::cg_const_create_from_char(ctx, aLabel, nullptr));
     return check;
 }

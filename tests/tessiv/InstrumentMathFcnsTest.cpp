@@ -1,6 +1,7 @@
 #include "tessiv/InstrumentMathFcns.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Tag.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
@@ -11,6 +12,7 @@
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
+#include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
 #include "foundation/Assert.hpp"
 #include "framework/AbstractTransform.hpp"
@@ -151,6 +153,18 @@ TEST(InstrumentMathFcns, TheUtilitiesObjectDecidesForEachCallAndIsToldOfEveryChe
         return aCall->calleeFcn()->name() != std::string("log");
     });
     rig.read(kDecls, "y = log(x); y = sqrt(x) + abs(z); y = fmod(x, z);");
+    // The square root comes from a state of the chart.
+    QV::cdr::ChartCoder chartCoder{QV::ir::Chart(new QV::ir::Chart::Impl())};
+    QV::ir::Chart chart = chartCoder.getChart();
+    QV::ir::State state(new QV::ir::State::Impl());
+    state->fTarid = 7;
+    chart->fObjectMap.emplace(7, state);
+    rig.fCoder.setChartCoder(&chartCoder);
+    for (CG::CallExpr* call : CG::CfgPreOrderCallExprIterator(rig.fFcn->cfg()))
+        if (call->calleeFcn() == rig.fcn("sqrt"))
+            rig.fCtx->tags().set(call, CG::TagSourceLocation::category(),
+                                 std::make_unique<CG::TagSourceLocation>(
+                                     CG::SourceLocation{.fObjectId = 7, .fOffset = 2}));
     EXPECT_EQ(rig.run(), "y = log(x); check<6, \"Hidk_0003\">(x >= 0.0); y = sqrt(x) + abs(z); "
                          "check<6, \"Hidk_0002\">(z != 0.0); y = fmod(x, z);");
     EXPECT_EQ(asked, (std::vector<std::string>{"log", "sqrt", "fmod"}));
@@ -166,6 +180,8 @@ TEST(InstrumentMathFcns, TheUtilitiesObjectDecidesForEachCallAndIsToldOfEveryChe
     }
     EXPECT_EQ(checks[0].fNumber, 1U);
     EXPECT_EQ(checks[1].fNumber, 2U);
+    EXPECT_EQ(checks[0].fObject.impl(), state.impl());
+    EXPECT_FALSE(checks[1].fObject);
 
     // Links 1 to 7: 34, five zeros, the label.
     CG::CheckExpr* check = checks[0].fCheck;
