@@ -15,8 +15,9 @@
 // or the constant that the wrapper assigns to it. Calls with a complex result get no square-root or
 // logarithm check.
 //
-// Expects ReplaceVanillaCalls to have run, since it copies no expression that holds a recorded call
-// afterwards; LowerCoverageNodes removes the checks again.
+// Expects ReplaceVanillaCalls to have run: a check copies its argument, and the copy of a call that
+// is still to be replaced would escape the replacement. LowerCoverageNodes removes the checks
+// again.
 
 #include "framework/AbstractTransform.hpp"
 #include "qv_xform_export.hpp"
