@@ -26,6 +26,8 @@ namespace QV::xform {
 
 namespace {
 
+using CG::cg_type_is_complex_any;
+
 /// Calls of functions of this ownership are never checked.
 constexpr int kUncheckedOwnership = 1;
 
@@ -77,16 +79,6 @@ bool isRemIntrinsic(CG::Fcn const* aFcn) {
            CG::IntrinsicFcn::isa(aFcn);
 }
 
-/// denominator != 0, or denominator == true for a boolean one.
-CG::Expr* nonZeroCondition(CG::CoreConstructionFacade& aFacade, CG::Expr* aDenominator) {
-    CG::Type* inputType = type::cdr_type_strip_off_matrix(aDenominator->type());
-    CG_ASSERT(!CG::cg_type_is_complex_any(inputType));
-    if (inputType != nullptr && inputType->typeKind() == CG::TypeKind::Boolean)
-        return aFacade.equalE(aDenominator, aFacade.boolE(true));
-    CG_ASSERT_TEXT(isNumericType(inputType), "Cast failed");
-    return aFacade.notEqualE(aDenominator, aFacade.numericConstE(inputType, 0.0));
-}
-
 /// A guideline check of the condition with its constant links.
 CG::CheckExpr* makeCheck(CG::CoreConstructionFacade& aFacade, CG::Expr* aCondition,
                          char const* aLabel) {
@@ -133,9 +125,17 @@ void InstrumentMathFcns::checkAndInstrumentMathFcns(CG::Fcn* aFcn) const {
             CG::Expr* denominator = id == CG::Intrinsic::REM && call->numInputs() == 1
                                         ? findDenominatorInputOfRemFcn(callee, call->input(0))
                                         : call->input(1);
-            condition = nonZeroCondition(facade, facade.cloneE(denominator));
+            CG::Type* inputType = type::cdr_type_strip_off_matrix(denominator->type());
+            CG_ASSERT(!cg_type_is_complex_any(inputType));
+            if (inputType != nullptr && inputType->typeKind() == CG::TypeKind::Boolean) {
+                condition = facade.equalE(facade.cloneE(denominator), facade.boolE(true));
+            } else {
+                CG_ASSERT_TEXT(isNumericType(inputType), "Cast failed");
+                condition = facade.notEqualE(facade.cloneE(denominator),
+                                             facade.numericConstE(inputType, 0.0));
+            }
         } else {
-            if (CG::cg_type_is_complex_any(type::cdr_type_strip_off_matrix(call->type()))) continue;
+            if (cg_type_is_complex_any(type::cdr_type_strip_off_matrix(call->type()))) continue;
             CG::Expr* argument = call->input(0);
             CG::Type* argumentType = type::cdr_type_strip_off_matrix(argument->type());
             CG_ASSERT_TEXT(isNumericType(argumentType), "Cast failed");

@@ -232,6 +232,32 @@ TEST(InstrumentMathFcns, CallsOfOwnedFunctionsAndTransformsWithoutUtilitiesCheck
     EXPECT_EQ(QvTest::bodyText(made.fFcn->cfg()), "y = sqrt(x); y = fmod(x, z);");
 }
 
+TEST(InstrumentMathFcns, AComplexDenominatorOrAValueOfNoNumericTypeFailsAnAssertion) {
+    struct Row {
+        char const* fBody;
+        char const* fMessage;
+    };
+    Row const rows[] = {
+        {"y = fmod(x, c);", "Assertion failed: !cg_type_is_complex_any(inputType)"},
+        {"y = fmod(x, e);", "Cast failed"},
+        {"y = sqrt(e);", "Cast failed"},
+    };
+    for (Row const& row : rows) {
+        Rig rig;
+        rig.read("double x, y; complex<double> c; enum E { A, B } e; "
+                 "fcn fmod(double, complex<double>) -> (double); fcn sqrt(double) -> (double);",
+                 row.fBody);
+        try {
+            rig.run();
+            ADD_FAILURE() << row.fBody << ": no assertion";
+        } catch (foundation::AssertionFailure const& failure) {
+            EXPECT_EQ(failure.message(),
+                      "In checkAndInstrumentMathFcns: " + std::string(row.fMessage))
+                << row.fBody;
+        }
+    }
+}
+
 /// Wrappers of the remainder, as the chart coder makes them for a one-input rem: rem(u) reaches
 /// the remainder intrinsic through the first calls of the functions on the way.
 struct Wrappers : Rig {
