@@ -44,7 +44,6 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ContinuousTime/long", 0.0},
                                {"DataRange/wide", 0.0},
                                {"DataRange/long", 0.0},
-
                                {"LowerHighLevelNodes/wide", 0.0},
                                {"LowerHighLevelNodes/long", 0.0},
                                {"LowerConditionCoverage/wide", 0.0},
@@ -52,7 +51,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"LowerCoverageNodes/wide", 0.0},
                                {"LowerCoverageNodes/long", 0.0},
                                {"RemoveAssignmentCoverage/wide", 0.0},
-                               {"RemoveAssignmentCoverage/long", 0.0}};
+                               {"RemoveAssignmentCoverage/long", 0.0},
+                               {"InstrumentMathFcns/wide", 0.0},
+                               {"InstrumentMathFcns/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -9,8 +9,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace QV {
+class AbstractUtilities;
 class Services;
 namespace cdr {
 class CtxCoder;
@@ -78,8 +80,11 @@ class AbstractTransformFactoryImpl final : public AbstractTransformFactory {
 public:
     std::unique_ptr<AbstractTransform> create(Services const* aServices,
                                               cdr::CtxCoder const* aCoder) const override {
-        // Constructor arguments beyond these two have defaults for the schedule's use.
-        return std::make_unique<T>(aServices, aCoder);
+        // A transform that also takes a utilities object gets none from the schedule.
+        if constexpr (std::is_constructible_v<T, Services const*, cdr::CtxCoder const*>)
+            return std::make_unique<T>(aServices, aCoder);
+        else
+            return std::make_unique<T>(aServices, aCoder, std::shared_ptr<AbstractUtilities>());
     }
     std::string const& getName() const override { return *T::getMutableName(); }
     bool skip(Services const* aServices, cdr::CtxCoder const* aCoder) const override {

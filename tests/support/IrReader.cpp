@@ -970,11 +970,19 @@ private:
         Token const& kind = next();
         if (kind.fKind != Tok::Number) fail(kind, "expected the kind of check");
         int checkKind = std::stoi(kind.fText);
+        // check<6, "label">: the label in the last constant link.
+        CG::StringConst* label = nullptr;
+        if (accept(",")) {
+            Token const& text = next();
+            if (text.fKind != Tok::String) fail(text, "expected the label of the check");
+            label = fConsts.stringConst(text.fText);
+        }
         expectCloseAngle();
         expect("(");
         auto* node = static_cast<CG::CheckExpr*>(
             fNodes->expr(Op::CHECK_EXPR, arguments(")", Op::CHECK_EXPR)));
         node->setCheckKind(checkKind);
+        if (label != nullptr) node->setConstLink(CG::CheckExpr::kNumConstLinks - 1, label);
         return valueTerm(node);
     }
 

@@ -94,6 +94,7 @@ TEST(IrReader, ReadsCastsCallsAndNamedKinds) {
         "y = (double)-a;",
         "m = expand<double[3]>(y);",
         "a = check<6>(b);",
+        "a = check<6, \"Hidk_0003\">(b);",
         "a = reinterp<int32>(s1);",
         "a = sizeof(double[3]);",
         "a = g(b, y);",

@@ -1,8 +1,22 @@
 #pragma once
-// Use-def chains hand out their links as singly linked lists of nodes.
+// Use-def chains: the reaching definitions of a graph's variables, through branches and loops.
+// Chains hand out their links as singly linked lists of nodes.
+//
+// A definition is the variable expression that an assignment of any kind, an increment or a
+// decrement writes (its operand 0), an output of a multi-output call, or the index of a loop. Every
+// other variable expression is a use, and so is the target of a compound assignment, an increment
+// or a decrement, which read before they write. Within a statement, operands come before their
+// parent; an assignment takes effect after its operands. Aliases are ignored: a write through a
+// pointer, a member or an element defines nothing and overwrites nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
 
 namespace CG {
 
+class Cfg;
 class Node;
 
 class BasicUseDefInterface {
@@ -19,10 +33,53 @@ public:
         bool hasCurrent() const { return fLink != nullptr; }
         Node* current() const { return fLink->fNode; }
         void advance() { fLink = fLink->fNext; }
+        /// The links from the current one to the end.
+        std::size_t size() const {
+            std::size_t count = 0;
+            for (Link const* link = fLink; link != nullptr; link = link->fNext) ++count;
+            return count;
+        }
 
     private:
         Link const* fLink;
     };
+};
+
+/// What a UseDef computes. Chains mode 1 and mode 1, the only ones, build the definitions of every
+/// use and the definitions that overwrite every definition; aliases are always ignored. The
+/// initial map size is how many uses and definitions to make room for at first.
+struct UseDefParams {
+    int fChainsMode = 1;
+    int fMode = 1;
+    bool fIgnoreAliases = true;
+    std::size_t fInitialMapSize = 0;
+};
+
+/// The chains of one graph, over the statements that its start reaches; computed by doit, by
+/// iterating to a fixed point over the statements rather than by recursion.
+class UseDef : public BasicUseDefInterface {
+public:
+    UseDef(Cfg* aCfg, UseDefParams const& aParams);
+    UseDef(UseDef const&) = delete;
+    UseDef& operator=(UseDef const&) = delete;
+
+    void doit();
+
+    /// The definitions that reach a use, in the order the walk met them; none for a node that is
+    /// not a use of a reachable statement.
+    NodeIterator defs(Node const* aUse) const;
+    /// The definitions that overwrite a definition: those of the same variable that it reaches.
+    NodeIterator def_def_invs(Node const* aDef) const;
+
+private:
+    Link const* find(std::unordered_map<Node const*, Link const*> const& aChains,
+                     Node const* aNode) const;
+
+    Cfg* fCfg;
+    UseDefParams fParams;
+    std::deque<Link> fLinks;
+    std::unordered_map<Node const*, Link const*> fDefsOfUse;
+    std::unordered_map<Node const*, Link const*> fOverwritesOfDef;
 };
 
 } // namespace CG

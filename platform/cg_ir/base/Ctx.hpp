@@ -43,14 +43,27 @@ struct TargetWordLengths {
     bool fShiftRightIsArithmetic = true;
 };
 
-/// Whether the generated code is prepared for formal verification.
+/// Whether the generated code is prepared for formal verification, and which modelling-guideline
+/// checks the verification makes of it.
 class TessivAnalysisOptions {
 public:
     bool isEnabled() const { return fEnabled; }
     void setEnabled(bool aEnabled) { fEnabled = aEnabled; }
+    /// A remainder's denominator is not zero.
+    bool isHidk_0002Check() const { return fHidk0002; }
+    void setHidk_0002Check(bool aOn) { fHidk0002 = aOn; }
+    /// A square root's argument is not negative.
+    bool isHidk_0003Check() const { return fHidk0003; }
+    void setHidk_0003Check(bool aOn) { fHidk0003 = aOn; }
+    /// A logarithm's argument is positive.
+    bool isHidk_0004Check() const { return fHidk0004; }
+    void setHidk_0004Check(bool aOn) { fHidk0004 = aOn; }
 
 private:
     bool fEnabled = false;
+    bool fHidk0002 = false;
+    bool fHidk0003 = false;
+    bool fHidk0004 = false;
 };
 
 class Ctx {

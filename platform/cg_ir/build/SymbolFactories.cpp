@@ -135,6 +135,17 @@ StringConst* ConstFactory::stringConst(std::string_view aText) const {
     return constant;
 }
 
+QuasiNumericConst* cg_create_integer_from_double(Ctx* aCtx, double aValue) {
+    auto const whole = static_cast<std::int64_t>(aValue);
+    CG_ASSERT(static_cast<double>(whole) == aValue);
+    return ConstFactory(aCtx, nullptr).signedInt32Const(whole);
+}
+
+StringConst* cg_const_create_from_char(Ctx* aCtx, char const* aText, Scope* aScope) {
+    CG_ASSERT(aText != nullptr);
+    return ConstFactory(aCtx, aScope).stringConst(aText);
+}
+
 StaticMatrixConst* ConstFactory::staticMatrixConst(Type* aMatrixType,
                                                    std::vector<Const*> aElements) const {
     CG_ASSERT(StaticMatrixType::isa(aMatrixType));

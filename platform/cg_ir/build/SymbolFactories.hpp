@@ -82,6 +82,11 @@ private:
     Scope* fScope;
 };
 
+/// The int32 constant of a whole number given as a double.
+QuasiNumericConst* cg_create_integer_from_double(Ctx* aCtx, double aValue);
+/// The string constant of a text, appended to aScope unless that is null.
+StringConst* cg_const_create_from_char(Ctx* aCtx, char const* aText, Scope* aScope);
+
 /// Builds a function in a scope: its parameters, then the function with a body or as a prototype.
 class FcnBuilder {
 public:

@@ -18,6 +18,12 @@ void Expr::markAndReplaceWith(Expr* aNew) {
     replaceWith(aNew);
 }
 
+void CheckExpr::setConstLink(int aIndex, Const* aConst) {
+    CG_ASSERT(aIndex >= 0 && aIndex < kNumConstLinks);
+    fConstLinks[static_cast<std::size_t>(aIndex)] = aConst;
+    if (cfg() != nullptr) cfg()->noteChanged();
+}
+
 Expr* Expr::cloneDeep() const {
     NodeFactory factory(cfg(), nullptr);
     return factory.cloneDeep(this, origin());

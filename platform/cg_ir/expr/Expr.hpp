@@ -5,6 +5,9 @@
 
 #include "cg_ir/base/Node.hpp"
 
+#include <array>
+#include <cstddef>
+
 namespace CG {
 
 class Const;
@@ -130,7 +133,8 @@ private:
     int fFieldIndex = -1;
 };
 
-/// A guideline check around an expression: the checked expression at 0.
+/// A guideline check around an expression: the checked expression at 0. A check also carries
+/// constant links, numbered from 0, whose meaning is the verification's.
 class CheckExpr : public Expr {
 public:
     CG_NODE_COMMON(CheckExpr)
@@ -139,8 +143,18 @@ public:
     int checkKind() const { return fCheckKind; }
     void setCheckKind(int aKind) { fCheckKind = aKind; }
 
+    static constexpr int kNumConstLinks = 8;
+    /// The constant at link aIndex, or null.
+    Const* constLink(int aIndex) const {
+        CG_ASSERT(aIndex >= 0 && aIndex < kNumConstLinks);
+        return fConstLinks[static_cast<std::size_t>(aIndex)];
+    }
+    /// Sets the constant at link aIndex; in a graph, this counts as a change of its links.
+    void setConstLink(int aIndex, Const* aConst);
+
 private:
     int fCheckKind = 0;
+    std::array<Const*, kNumConstLinks> fConstLinks{};
 };
 
 class ConditionalExpr : public Expr {

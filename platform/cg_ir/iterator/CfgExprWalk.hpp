@@ -141,6 +141,7 @@ public:
     CfgPreOrderExprWalk& operator=(CfgPreOrderExprWalk const&) = delete;
 
     T* current() const { return fCurrent; }
+    bool hasCurrent() const { return fCurrent != nullptr; }
     /// The operands of the current expression are not entered.
     void abandonSubtree() { fAbandon = true; }
 

@@ -402,12 +402,19 @@ private:
             text(")");
             return kPrimary;
         }
-        case Op::CHECK_EXPR:
-            text("check<" + std::to_string(static_cast<CheckExpr const*>(aNode)->checkKind()) +
+        case Op::CHECK_EXPR: {
+            auto const* check = static_cast<CheckExpr const*>(aNode);
+            // A check that carries a label in its last link shows it.
+            Const const* label = check->constLink(CheckExpr::kNumConstLinks - 1);
+            text("check<" + std::to_string(check->checkKind()) +
+                 (StringConst::isa(label)
+                      ? ", " + quoted(static_cast<StringConst const*>(label)->toString())
+                      : std::string()) +
                  ">(");
             list(aNode, 0, aNode->numSlots());
             text(")");
             return kPrimary;
+        }
         case Op::CONDITIONAL_EXPR:
             child(aNode, 0, kLogicalOr);
             text(" ? ");

@@ -67,6 +67,9 @@ public:
     /// The intrinsic id, for an intrinsic; the algorithm intrinsic, for a library function.
     int intrinsicId() const { return fIntrinsicId; }
     void setIntrinsicId(int aId) { fIntrinsicId = aId; }
+    /// Who owns the function, as the IR numbers it; 0 unless set.
+    int fcnOwnership() const { return fOwnership; }
+    void setFcnOwnership(int aOwnership) { fOwnership = aOwnership; }
     /// Without effects: its result depends on its inputs alone.
     bool isPure() const { return fPure; }
     void setPure(bool aPure) { fPure = aPure; }
@@ -109,6 +112,7 @@ private:
     std::vector<Var*> fOutputs;
     FcnKind fKind = FcnKind::Ordinary;
     int fIntrinsicId = -1;
+    int fOwnership = 0;
     bool fPure = false;
     bool fReadOnlyInputs = false;
     Effect::StatusEnum fDebuggerEffect{};

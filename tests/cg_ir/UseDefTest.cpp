@@ -1,0 +1,143 @@
+#include "cg_ir/analysis/UseDef.hpp"
+
+#include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/print/Printer.hpp"
+#include "cg_ir/symbol/Var.hpp"
+#include "support/IrReader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr char kDecls[] = "int32 x, y, z, c, i, n; fcn h(int32) -> (int32 y1, int32 y2);";
+
+using Texts = std::vector<std::string>;
+
+/// An assignment for a definition on its left, "loop i" for a loop's index.
+std::string describe(CG::Node const* aDef) {
+    CG::Node const* parent = aDef->parent();
+    if (parent->isExpr()) return CG::printExpr(static_cast<CG::Expr const*>(parent));
+    return std::string("loop ") + static_cast<CG::VarExpr const*>(aDef)->var()->name();
+}
+
+Texts sorted(CG::BasicUseDefInterface::NodeIterator aIter) {
+    Texts texts;
+    for (; aIter.hasCurrent(); aIter.advance()) texts.push_back(describe(aIter.current()));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+/// The first assignment to the variable of that name that was read.
+CG::Expr* assignmentTo(CG::Cfg* aCfg, std::string_view aName) {
+    for (CG::Node* node : aCfg->nodes()) {
+        if (node->op() != CG::Op::ASSIGN_EXPR) continue;
+        auto const* target = static_cast<CG::AssignExpr*>(node)->lhs();
+        if (CG::VarExpr::isa(target) &&
+            static_cast<CG::VarExpr const*>(target)->var()->name() == aName)
+            return static_cast<CG::Expr*>(node);
+    }
+    ADD_FAILURE() << "no assignment to " << aName;
+    return nullptr;
+}
+
+struct Chains {
+    QvTest::ReadResult fRead;
+    CG::UseDef fUseDef;
+
+    explicit Chains(char const* aBody)
+        : fRead(QvTest::readFcn(kDecls, aBody)), fUseDef(fRead.cfg(), {}) {
+        fUseDef.doit();
+    }
+
+    /// The definitions that reach the one variable read in the right side of the assignment to
+    /// aTarget.
+    Texts defsReadBy(std::string_view aTarget) {
+        CG::Expr* assign = assignmentTo(fRead.cfg(), aTarget);
+        if (assign == nullptr) return {};
+        Texts found;
+        int uses = 0;
+        for (CG::VarExpr* use :
+             CG::postOrder<CG::VarExpr>(static_cast<CG::AssignExpr*>(assign)->rhs())) {
+            ++uses;
+            found = sorted(fUseDef.defs(use));
+        }
+        EXPECT_EQ(uses, 1) << aTarget;
+        return found;
+    }
+    /// The definitions that overwrite the one on the left of the assignment to aTarget.
+    Texts overwritesOf(std::string_view aTarget, int aNth = 0) {
+        for (CG::Node* node : fRead.cfg()->nodes()) {
+            if (node->op() != CG::Op::ASSIGN_EXPR) continue;
+            auto* target = static_cast<CG::AssignExpr*>(node)->lhs();
+            if (!CG::VarExpr::isa(target) ||
+                static_cast<CG::VarExpr*>(target)->var()->name() != aTarget || aNth-- > 0)
+                continue;
+            return sorted(fUseDef.def_def_invs(target));
+        }
+        ADD_FAILURE() << "no assignment to " << aTarget;
+        return {};
+    }
+};
+
+struct Row {
+    char const* fBody;
+    char const* fTarget;
+    Texts fDefs;
+};
+
+TEST(UseDef, DefinitionsReachThroughStraightCodeBranchesAndLoops) {
+    Row const rows[] = {
+        // Straight code: the last definition wins; a compound assignment and a multi-output call
+        // define, an element write does not.
+        {"x = 1; x = 2; y = x;", "y", {"x = 2"}},
+        {"x = 1; x += 2; y = x;", "y", {"x += 2"}},
+        {"[x, z] = h(c); y = x;", "y", {"[x, z] = h(c)"}},
+        {"x = 1; y = x; x = 2;", "y", {"x = 1"}},
+        {"y = x;", "y", {}},
+        // Branches: each path brings its own.
+        {"if (c > 0) { x = 1; } else { x = 2; } y = x;", "y", {"x = 1", "x = 2"}},
+        {"x = 0; if (c > 0) { x = 1; } y = x;", "y", {"x = 0", "x = 1"}},
+        {"x = 0; if (c > 0) { x = 1; } else { x = 2; } y = x;", "y", {"x = 1", "x = 2"}},
+        // Loops: the body sees what comes round again.
+        {"x = 0; for (i = 0; i < n; i += 1) { z = x; x = 5; } y = x;", "z", {"x = 0", "x = 5"}},
+        {"x = 0; for (i = 0; i < n; i += 1) { x = 5; } y = x;", "y", {"x = 0", "x = 5"}},
+        {"for (i = 0; i < n; i += 1) { z = i; }", "z", {"loop i"}},
+        {"i = 7; for (i = 0; i < n; i += 1) {} y = i;", "y", {"loop i"}},
+    };
+    for (Row const& row : rows) {
+        Chains chains(row.fBody);
+        EXPECT_EQ(chains.defsReadBy(row.fTarget), row.fDefs) << row.fBody;
+    }
+}
+
+TEST(UseDef, AReadInsideTheWritingStatementSeesTheDefinitionBefore) {
+    Chains chains("x = 1; z = x + (x = 2);");
+    CG::Expr* assign = assignmentTo(chains.fRead.cfg(), "z");
+    Texts found;
+    for (CG::VarExpr* use : CG::postOrder<CG::VarExpr>(assign))
+        if (use->var()->name() == std::string_view("x") && CG::DerefExpr::isa(use->parent()))
+            found.push_back(sorted(chains.fUseDef.defs(use)).at(0));
+    EXPECT_EQ(found, (Texts{"x = 1"}));
+}
+
+TEST(UseDef, OverwritingDefinitionsAreThoseOfTheSameVariableThatADefinitionReaches) {
+    Chains branches("x = 1; if (c > 0) { x = 2; } else { z = 1; } y = x; x = 3; z = 2;");
+    EXPECT_EQ(branches.overwritesOf("x", 0), (Texts{"x = 2", "x = 3"}));
+    EXPECT_EQ(branches.overwritesOf("x", 1), (Texts{"x = 3"}));
+    EXPECT_EQ(branches.overwritesOf("x", 2), Texts{});
+    EXPECT_EQ(branches.overwritesOf("z", 0), (Texts{"z = 2"}));
+
+    // In a loop a definition overwrites itself on the next round.
+    Chains loop("x = 0; for (i = 0; i < n; i += 1) { x = 5; } x = 6;");
+    EXPECT_EQ(loop.overwritesOf("x", 1), (Texts{"x = 5", "x = 6"}));
+}
+
+} // namespace
