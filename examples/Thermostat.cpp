@@ -41,6 +41,7 @@ enum StatementKind : std::uint32_t {
     kTemporalCounterAdvance = 4111,
     kChangeDetectionUpdate = 4119,
     kChangeDetectionChartInit = 4120,
+    kTransitionConditionCoverage = 4103,
 };
 
 /// The keys under which the chart's one counter is described.
@@ -101,20 +102,37 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
     CG::Var* level = aChart.data("level", types.sint16Type(), host::kLocalData, heating);
     CG::Var* duty = aChart.data("duty", types.singleType(), host::kOutputData);
 
+    // The event that woke the chart, which condition coverage records.
+    CG::Var* chartEvent =
+        CG::VarFactory(&aChart.ctx(), aChart.scope()).createVar("chartEvent", types.sint32Type());
+    // The coverage of a transition's condition: the condition's number, the condition, the event,
+    // and the objective's class, number and chart object.
+    auto covered = [&](CG::CoreConstructionFacade& f, std::uint32_t aNumber, CG::Expr* aCondition) {
+        CG::Expr* operands[] = {f.uint32E(aNumber), aCondition,
+                                f.varE(chartEvent), f.uint32E(1),
+                                f.uint32E(aNumber), f.uint32E(heating->getTarid())};
+        return f.nodeFactory().chartExpr(kTransitionConditionCoverage, operands);
+    };
     aChart.function(
         "chart_step", kChartStep,
         [&](CG::CoreConstructionFacade& f) {
-            f.beginIf(
-                f.lessThanE(f.derefE(temperature), f.minusE(f.derefE(setpoint), f.derefE(band))));
+            // Both transitions are covered: the coverage of each condition stands around it.
+            f.beginIf(covered(
+                f, 1,
+                f.lessThanE(f.derefE(temperature), f.minusE(f.derefE(setpoint), f.derefE(band)))));
             f.appendExprS(f.assignE(heater, f.boolE(true)));
             f.beginElse();
-            f.beginIf(
-                f.greaterThanE(f.derefE(temperature), f.addE(f.derefE(setpoint), f.derefE(band))));
+            f.beginIf(covered(
+                f, 2,
+                f.greaterThanE(f.derefE(temperature), f.addE(f.derefE(setpoint), f.derefE(band)))));
             f.appendExprS(f.assignE(heater, f.boolE(false)));
             f.endIf();
             f.endIf();
         },
         aChart.untyped());
+    // The level settles one step at a time, by calling itself until it is down to zero.
+    CG::Fcn* settle = CG::FcnBuilder(aChart.scope(), "Heating_settle").create();
+    aChart.coder().setFcnInfo(settle, {.fType = kStateDuring, .fObjectId = heating->getTarid()});
     aChart.function(
         "Heating_during", kStateDuring,
         [&](CG::CoreConstructionFacade& f) {
@@ -129,8 +147,20 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
             f.appendExprS(f.assignE(level, f.addE(doubled, f.derefE(onTime))));
             // duty = gain * temperature;
             f.appendExprS(f.assignE(duty, f.multiplyE(f.derefE(gain), f.derefE(temperature))));
+            // Heating_settle();
+            f.appendExprS(f.callE(settle));
         },
         aChart.untyped());
+    {
+        CG::CoreConstructionFacade f(settle, aChart.untyped());
+        f.beginIf(f.greaterThanE(f.derefE(level), literal(aChart, f, 0)));
+        f.appendExprS(f.assignE(level, f.minusE(f.derefE(level), literal(aChart, f, 1))));
+        f.appendExprS(f.callE(settle));
+        f.endIf();
+    }
+    // The level may lie from 0 to 100, which just-in-time simulation checks at every write.
+    modelOf(aChart, level)->fMinimum = row({0.0});
+    modelOf(aChart, level)->fMaximum = row({100.0});
 
     // The run time's structure, which simulation passes to the run-time functions.
     CG::Var* runtime =
@@ -138,6 +168,12 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
             .createVar("dkS", CG::cg_type_opaque_ptr_create(
                                   &aChart.ctx(), aChart.ctx().globalScope(), "DkStruct"));
     aChart.chartCoder().setDkStructVar(runtime);
+    // The chart's instance of the coverage run time, which just-in-time simulation passes to it.
+    aChart.chartCoder().vars().fCoverageInstance =
+        CG::VarFactory(&aChart.ctx(), aChart.scope())
+            .createVar("coverage",
+                       CG::cg_type_opaque_ptr_create(&aChart.ctx(), aChart.ctx().globalScope(),
+                                                     "TanduQuorvelInstance"));
 
     // Initial values: a scalar and a row as written, the enumeration's and the structure's
     // defaults, and the gain from the workspace in simulation or its parameter in generated code.
@@ -179,13 +215,14 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
     CG::Var* start = aChart.data("temperature_start", types.doubleType());
     aChart.chartCoder().addChangeDetectionRecord({{temperature, false, 0}, {}, {previous, start}});
 
-    aChart.function("chart_init", kChartStep, [&](CG::CoreConstructionFacade& f) {
-        for (CG::Var* datum : {band, readings, mode, limits, gain})
-            appendChartStmt(f, kDataInitialization, {f.varE(datum)});
-        appendChartStmt(f, kTemporalCounterReset,
-                        {f.uint32E(kCounterKey1), f.uint32E(kCounterKey2)});
-        appendChartStmt(f, kChangeDetectionChartInit, {});
-    });
+    aChart.chartCoder().fcns().fInit =
+        aChart.function("chart_init", kChartStep, [&](CG::CoreConstructionFacade& f) {
+            for (CG::Var* datum : {band, readings, mode, limits, gain})
+                appendChartStmt(f, kDataInitialization, {f.varE(datum)});
+            appendChartStmt(f, kTemporalCounterReset,
+                            {f.uint32E(kCounterKey1), f.uint32E(kCounterKey2)});
+            appendChartStmt(f, kChangeDetectionChartInit, {});
+        });
 
     // Overheating, an event of the block diagram, is raised by the chart.
     CG::Fcn* overheat = prototype(aChart, "overheat", kBlockDiagramEvent);

@@ -118,6 +118,8 @@ enum CdrVarTypeEnum : int {
     CDR_VAR_CHART_INPUT = 10,
     CDR_VAR_ACION_STATE_VAR = 35,
     CDR_VAR_CT_DATA = 45,
+    /// Set to zero by the chart coder's resets; never range-checked.
+    CDR_VAR_ZERO_RESET = 46,
     CDR_VAR_CHART_CONSTANT = 86,
 };
 

@@ -46,12 +46,9 @@ constexpr std::array<CdrFcnTypeEnum, 15> kNeverRangeChecked{0,  1,  4,  5,  6,  
 /// Function kinds whose writes are checked only when the function asks for it.
 constexpr std::array<CdrFcnTypeEnum, 4> kRangeCheckedOnRequest{3, 96, 98, 99};
 
-bool contains(auto const& aKinds, CdrFcnTypeEnum aKind) {
-    return std::find(aKinds.begin(), aKinds.end(), aKind) != aKinds.end();
+bool contains(auto const& aList, auto aValue) {
+    return std::find(aList.begin(), aList.end(), aValue) != aList.end();
 }
-
-/// The variable kind of data that are never checked.
-constexpr int kVarNotRangeChecked = 46;
 
 /// Data scopes that this transform tells apart.
 enum DataRangeScope : std::uint32_t {
@@ -59,12 +56,12 @@ enum DataRangeScope : std::uint32_t {
     SCOPE_GATEWAY_INPUT = 2,
     /// Checked at the end of the gateway of a numeric-language function block.
     SCOPE_GATEWAY_OUTPUT = 3,
-    /// Bounds not validated against the type.
-    SCOPE_UNVALIDATED_A = 8,
-    SCOPE_UNVALIDATED_B = 11,
     /// Never checked.
     SCOPE_NOT_RANGE_CHECKED = 12,
 };
+
+/// Data scopes whose bounds are not validated against the type.
+constexpr std::array<std::uint32_t, 2> kUnvalidatedScopes{8, 11};
 
 /// An assignment that the chart coder made and that writes nothing the user sees.
 constexpr std::uint32_t kNotRangeCheckedAssignFlag = 0x2;
@@ -95,10 +92,8 @@ CG::Expr* createConstExprFromPxArray(CG::Ctx* aCtx, CG::SimpleConstructionFacade
     return aFacade.constE(aFacade.constFactory().valueConst(type, val->dataValue()));
 }
 
-/// Whether the bound lies within the range of the type.
-bool checkValueInTypeDomain(CG::Ctx* aCtx, pxArray const* aBound, CG::QuasiNumericType* aType) {
-    CG::Ref<CG::Value> value = getValueFromPxArray(aCtx, aBound);
-    CG::Value* val = value.get();
+/// Whether the bound's value lies within the range of the type.
+bool checkValueInTypeDomain(CG::Value const* val, CG::QuasiNumericType const* aType) {
     CG_ASSERT(val != nullptr);
     FXP::DataValue const& bound = val->dataValue();
     return !bound.isLessThan(aType->min()) && !bound.isGreaterThan(aType->max());
@@ -121,7 +116,8 @@ std::uint32_t taridOf(cdr::SourceLocationInfo const& aLocation) {
 /// The value of the variable; a pointer is read through, so that its target is what is checked.
 CG::Expr* valueOf(CG::Var* aVar, CG::SimpleConstructionFacade const& aFacade) {
     CG::Expr* value = aFacade.derefE(aVar);
-    if (CG::PointerType::isa(aVar->type()->unqualified())) value = aFacade.derefE(value);
+    CG::Type* type = aVar->type() != nullptr ? aVar->type()->unqualified() : nullptr;
+    if (CG::PointerType::isa(type)) value = aFacade.derefE(value);
     return value;
 }
 
@@ -241,7 +237,6 @@ void DataRange::insertFurtherCheckForGatewayFcnData(CG::Fcn* aFcn) const {
 
     cdr::ChartCoder const* chartCoder = fCtxCoder->getChartCoder();
     ir::Chart chart = chartCoder->getChart();
-    // The top state's data, the block's inputs before the placeholder's successor.
     ir::State top = chart ? chart->getTopVirtualState() : ir::State();
     if (top) {
         rq::zero::ReferenceCollection const& symbols = top->getSymbols();
@@ -284,8 +279,7 @@ void DataRange::insertDataRangeCheckFollowingEdge(CG::Cfg* aCfg, CG::Var* aVar, 
     ir::Data data = fCtxCoder->getVarInfo(aVar)->getData();
     CG_ASSERT(data);
     ir::Variable variable = data->getVariable();
-    std::uint32_t const scope = data->getDataScope();
-    if (scope != SCOPE_UNVALIDATED_A && scope != SCOPE_UNVALIDATED_B) validateBounds(aVar, data);
+    if (!contains(kUnvalidatedScopes, data->getDataScope())) validateBounds(aVar, data);
 
     bool const hasBound = variable && (!isEmptyPxArray(variable->getMinimum()) ||
                                        !isEmptyPxArray(variable->getMaximum()));
@@ -299,7 +293,7 @@ void DataRange::insertDataRangeCheckFollowingEdge(CG::Cfg* aCfg, CG::Var* aVar, 
 bool DataRange::isVarExcludedFromDataRangeCheck(CG::Var* aVar) const {
     cdr::VarInfo const* varInfo = fCtxCoder->getVarInfo(aVar);
     if (varInfo == nullptr || varInfo->isDataRangeExcluded()) return true;
-    if (varInfo->getVarType() == kVarNotRangeChecked) return true;
+    if (varInfo->getVarType() == cdr::CDR_VAR_ZERO_RESET) return true;
     ir::Data data = varInfo->getData();
     if (!data) return true;
     CG::Type* type = aVar->type();
@@ -315,27 +309,33 @@ bool DataRange::isVarExcludedFromDataRangeCheck(CG::Var* aVar) const {
     else if (CG::MatrixType::isa(element))
         element = static_cast<CG::MatrixType*>(element)->base();
     element = element != nullptr ? element->unqualified() : nullptr;
-    resource_core::BaseMsgID (*warning)(std::u16string const&) = nullptr;
+    enum class Uncovered : std::uint8_t { Complex, Bus, Enum };
+    Uncovered uncovered{};
     if (CG::cg_type_is_complex_any(element))
-        warning = [](std::u16string const& aName) -> resource_core::BaseMsgID {
-            return Quorvel::cdr::DataRangeNotCheckedForComplex(aName);
-        };
+        uncovered = Uncovered::Complex;
     else if (CG::StructType::isa(element))
-        warning = [](std::u16string const& aName) -> resource_core::BaseMsgID {
-            return Quorvel::cdr::DataRangeNotCheckedForBus(aName);
-        };
+        uncovered = Uncovered::Bus;
     else if (CG::EnumType::isa(element))
-        warning = [](std::u16string const& aName) -> resource_core::BaseMsgID {
-            return Quorvel::cdr::DataRangeNotCheckedForEnum(aName);
-        };
+        uncovered = Uncovered::Enum;
     else
         return false;
 
     ir::Variable variable = data->getVariable();
-    if (variable &&
-        (!isEmptyPxArray(variable->getMinimum()) || !isEmptyPxArray(variable->getMaximum()))) {
-        ErrorManager* errors = fServices->getErrorManager();
-        errors->reportWarningOnObject(data, warning(errors->getObjectFullName(data)));
+    if (!variable ||
+        (isEmptyPxArray(variable->getMinimum()) && isEmptyPxArray(variable->getMaximum())))
+        return true;
+    ErrorManager* errors = fServices->getErrorManager();
+    std::u16string const name = errors->getObjectFullName(data);
+    switch (uncovered) {
+    case Uncovered::Complex:
+        errors->reportWarningOnObject(data, Quorvel::cdr::DataRangeNotCheckedForComplex(name));
+        break;
+    case Uncovered::Bus:
+        errors->reportWarningOnObject(data, Quorvel::cdr::DataRangeNotCheckedForBus(name));
+        break;
+    case Uncovered::Enum:
+        errors->reportWarningOnObject(data, Quorvel::cdr::DataRangeNotCheckedForEnum(name));
+        break;
     }
     return true;
 }
@@ -348,9 +348,9 @@ void DataRange::validateBounds(CG::Var* aVar, ir::Data const& aData) const {
     auto* numeric = static_cast<CG::QuasiNumericType*>(type);
     ErrorManager* errors = fServices->getErrorManager();
     auto validate = [&](pxArray const* aBound, bool aIsMinimum) {
-        if (isEmptyPxArray(aBound) || checkValueInTypeDomain(fCtxCoder->getCtx(), aBound, numeric))
-            return;
+        if (isEmptyPxArray(aBound)) return;
         CG::Ref<CG::Value> value = getValueFromPxArray(fCtxCoder->getCtx(), aBound);
+        if (checkValueInTypeDomain(value.get(), numeric)) return;
         std::string const boundText = valueText(value->dataValue());
         std::u16string const name = errors->getObjectFullName(aData);
         std::string const minText = valueText(numeric->min());

@@ -48,9 +48,15 @@ public:
     void processFcn(CG::Fcn* aFcn) const override;
 
 private:
+    /// Checks every input on entry, with the function's chart object as the place.
     void insertDataRangeCheckForInputs(CG::Fcn* aFcn) const;
+    /// Checks every write of the chart's init function at its end, in the order of the writes.
     void insertDataRangeCheckForInitFcnCFG(CG::Fcn* aFcn) const;
+    /// Checks every write right after the statement that makes it.
     void insertDataRangeCheckForNonInitFcnCFG(CG::Fcn* aFcn) const;
+    /// Replaces the gateway's placeholder by the checks of the block's inputs (and, for a
+    /// numeric-language function block, of its outputs at the end) and, with coverage alone, the
+    /// data check of the later stages.
     void insertFurtherCheckForGatewayFcnData(CG::Fcn* aFcn) const;
     /// Inserts the check of the variable on the edge, unless the variable is excluded; validates
     /// the datum's bounds on the way.
@@ -62,12 +68,15 @@ private:
     /// Warns when a bound of the datum lies outside the range of the variable's type.
     void validateBounds(CG::Var* aVar, ir::Data const& aData) const;
 
+    /// Places the call of the variable's check function, with the place in the chart, on the edge.
     void instrumentChecks(CG::Cfg* aCfg, CG::Edge* aEdge, CG::Var* aVar,
                           CG::CoreConstructionFacade const& aFacade,
                           cdr::SourceLocationInfo const& aLocation) const;
     /// The variable's check function, made on first use in aScope.
     CG::Fcn* getOrConstructRangeCheckFcn(CG::Var* aVar, CG::Scope* aScope) const;
+    /// The check function's tests of the maximum, then the minimum, each reporting to the run time.
     void insertRangeCheck(CG::Var* aVar, CG::CoreConstructionFacade& aFacade) const;
+    /// The check function's call of signal-range coverage with the variable's value.
     void insertCoverage(CG::Var* aVar, CG::CoreConstructionFacade& aFacade) const;
 
     // The base's coder field stays empty; this transform keeps the coder context here.

@@ -22,9 +22,6 @@ namespace QV::xform {
 
 namespace {
 
-/// The chart coder's kind of the variables that kind 4123 sets to zero.
-constexpr int kZeroInitVarKind = 46;
-
 /// The variable kinds whose dimension sizes kind 4124 leaves alone.
 constexpr int kKindsWithOwnDimensionSizes[] = {8, 9, 35};
 
@@ -167,7 +164,7 @@ void HighLevelNodeLowerer::zeroVarsOfCdrType46(CG::Node* aNode, CG::Cfg* aCfg) {
             if (!CG::Var::isa(member)) continue;
             auto* var = static_cast<CG::Var*>(member);
             cdr::VarInfo const* info = fCtxInfo->getVarInfo(var);
-            if (info != nullptr && info->getVarType() == kZeroInitVarKind)
+            if (info != nullptr && info->getVarType() == cdr::CDR_VAR_ZERO_RESET)
                 aFacade.appendExprS(aFacade.assignE(var, aFacade.constE(aFacade.doubleC(0.0))));
         }
     });

@@ -291,7 +291,6 @@ std::vector<std::int64_t> subscriptsAt(CG::MatrixType const* aType, std::uint64_
     return subscripts;
 }
 
-/// aValue as a value of aType, as an assignment or a parameter converts it.
 /// The stored integers of a fixed-point value, element by element, as integers of aType.
 Value storedIntegers(Value aValue, Type* aType) {
     Type* type = aType->unqualified();
@@ -302,6 +301,7 @@ Value storedIntegers(Value aValue, Type* aType) {
     return aValue;
 }
 
+/// aValue as a value of aType, as an assignment or a parameter converts it.
 Value convert(Value aValue, Type* aType, Modes aModes) {
     Type* type = bare(aType);
     if (type == nullptr) return aValue;
