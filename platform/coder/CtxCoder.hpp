@@ -109,7 +109,7 @@ private:
 };
 
 /// Variable kinds of the chart coder (VarInfo::getVarType) under the names by which the
-/// transforms test them.
+/// transforms test or register them.
 enum CdrVarTypeEnum : int {
     CDR_VAR_DATA_STORE_MEMORY = 1,
     CDR_VAR_CHART_LOCAL = 6,
@@ -118,6 +118,8 @@ enum CdrVarTypeEnum : int {
     CDR_VAR_CHART_INPUT = 10,
     CDR_VAR_ACION_STATE_VAR = 35,
     CDR_VAR_CT_DATA = 45,
+    /// The counter of the open activations of a call cycle.
+    CDR_VAR_CYCLE_COUNTER = 69,
     CDR_VAR_CHART_CONSTANT = 86,
 };
 
