@@ -22,7 +22,6 @@ using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
 /// called.
 std::vector<Fcn*> functionsOf(Scope* aScope) {
     std::vector<Fcn*> fcns;
-    if (aScope == nullptr) return fcns;
     for (Symbol* symbol : *aScope)
         if (Fcn::isa(symbol)) fcns.push_back(static_cast<Fcn*>(symbol));
     return fcns;
@@ -31,6 +30,7 @@ std::vector<Fcn*> functionsOf(Scope* aScope) {
 } // namespace
 
 CallGraph::CallGraph(Scope* aScope) : fCycles(aScope != nullptr ? aScope->ctx()->pool() : nullptr) {
+    if (aScope == nullptr) return;
     std::vector<Fcn*> const fcns = functionsOf(aScope);
     if (fcns.empty()) return;
     MemPool* pool = aScope->ctx()->pool();
