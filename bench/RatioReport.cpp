@@ -53,7 +53,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"RemoveAssignmentCoverage/wide", 0.0},
                                {"RemoveAssignmentCoverage/long", 0.0},
                                {"InstrumentMathFcns/wide", 0.0},
-                               {"InstrumentMathFcns/long", 0.0}};
+                               {"InstrumentMathFcns/long", 0.0},
+                               {"DetectCycles/wide", 0.0},
+                               {"DetectCycles/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

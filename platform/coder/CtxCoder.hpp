@@ -109,7 +109,7 @@ private:
 };
 
 /// Variable kinds of the chart coder (VarInfo::getVarType) under the names by which the
-/// transforms test them.
+/// transforms test or register them.
 enum CdrVarTypeEnum : int {
     CDR_VAR_DATA_STORE_MEMORY = 1,
     CDR_VAR_CHART_LOCAL = 6,
@@ -120,6 +120,8 @@ enum CdrVarTypeEnum : int {
     CDR_VAR_CT_DATA = 45,
     /// Set to zero by the chart coder's resets; never range-checked.
     CDR_VAR_ZERO_RESET = 46,
+    /// The counter of the open activations of a call cycle.
+    CDR_VAR_CYCLE_COUNTER = 69,
     CDR_VAR_CHART_CONSTANT = 86,
 };
 

@@ -1,5 +1,7 @@
 #include "cg_ir/IrFixture.hpp"
+#include "cg_ir/analysis/Region.hpp"
 #include "cg_ir/print/Printer.hpp"
+#include "support/Verifier.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,26 @@ TEST(Graph, InsertionsOnOneEdgeObjectComeInInsertionOrder) {
     // A facade opened on the function without a position appends at the end.
     CG::CoreConstructionFacade(fn.fcn, nullptr).appendCommentS("z");
     EXPECT_EQ(body(fn), "/* s0 */ /* s1 */ /* s2 */ /* x */ /* x1 */ /* x2 */ /* y */ /* z */");
+}
+
+TEST(Graph, ARegionGoesOnAnEdgeWholeWithEachBranchFilledByItsOwnRegion) {
+    irtest::Function fn;
+    CG::CoreConstructionFacade& f = fn.f;
+    CG::Var* a = fn.local("a");
+    f.appendCommentS("end");
+    auto comment = [&](char const* aText) { return fn.nodes().commentStmt(aText); };
+    CG::Region* inner =
+        f.ifR(f.greaterThanE(f.derefE(a), f.sint32E(1)), nullptr, f.basicBlockR({comment("z")}));
+    CG::Region* outer = f.ifR(f.greaterThanE(f.derefE(a), f.sint32E(0)),
+                              f.basicBlockR({comment("x"), comment("y")}), inner);
+
+    // As with a statement, the edge then leaves the region, so what follows on it comes after.
+    CG::Edge* first = fn.cfg()->startEdge();
+    fn.cfg()->insertRegion(first, outer);
+    fn.cfg()->insertStmt(first, comment("after"));
+    EXPECT_EQ(body(fn), "if (a > 0) { /* x */ /* y */ } else { if (a > 1) {} else { /* z */ } } "
+                        "/* after */ /* end */");
+    EXPECT_EQ(QvTest::verifyCfg(fn.cfg()), std::vector<std::string>{});
 }
 
 TEST(Graph, ARemovedStatementKeepsAnOutEdgeThatLeadsOn) {

@@ -1243,10 +1243,17 @@ CG::TypeChecker* IrReader::typeChecker() const { return fUntyped.get(); }
 CG::Fcn* IrReader::readFcn(std::string_view aDecls, std::string_view aBody,
                            std::string_view aName) {
     CG::Fcn* fcn = CG::FcnBuilder(fCtx->globalScope(), aName).create();
-    CG::CoreConstructionFacade facade(fcn, typeChecker());
-    Reader(aDecls, fCtx, fcn, &facade.nodeFactory()).declarations();
-    Reader(aBody, fCtx, fcn, &facade.nodeFactory()).statements(facade);
+    {
+        CG::CoreConstructionFacade facade(fcn, typeChecker());
+        Reader(aDecls, fCtx, fcn, &facade.nodeFactory()).declarations();
+    }
+    readBody(fcn, aBody);
     return fcn;
+}
+
+void IrReader::readBody(CG::Fcn* aFcn, std::string_view aBody) {
+    CG::CoreConstructionFacade facade(aFcn, typeChecker());
+    Reader(aBody, fCtx, aFcn, &facade.nodeFactory()).statements(facade);
 }
 
 CG::Expr* IrReader::readExpr(CG::Fcn* aFcn, std::string_view aText) {

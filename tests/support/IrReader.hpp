@@ -60,6 +60,9 @@ public:
     /// A new function of that name in the global scope, declared by aDecls, with aBody as body.
     CG::Fcn* readFcn(std::string_view aDecls, std::string_view aBody,
                      std::string_view aName = "step");
+    /// Appends aBody to aFcn's body, names found as readFcn finds them: functions that call one
+    /// another are read first with empty bodies, then given their bodies.
+    void readBody(CG::Fcn* aFcn, std::string_view aBody);
     /// An expression in value position, made in aFcn's graph and left detached; names are those
     /// of aFcn's scopes and of the global scope.
     CG::Expr* readExpr(CG::Fcn* aFcn, std::string_view aText);

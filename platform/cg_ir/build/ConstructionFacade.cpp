@@ -1,5 +1,6 @@
 #include "cg_ir/build/ConstructionFacade.hpp"
 
+#include "cg_ir/analysis/Region.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
@@ -240,6 +241,18 @@ Stmt* CoreConstructionFacade::append(Stmt* aStmt) const {
 
 Stmt* CoreConstructionFacade::appendCommentS(std::string_view aText, Origin aOrigin) const {
     return append(fNodes->commentStmt(std::string(aText).c_str(), aOrigin));
+}
+
+BasicBlockRegion* CoreConstructionFacade::basicBlockR(std::initializer_list<Stmt*> aStmts) const {
+    return fCtx->pool()->make<BasicBlockRegion>(std::vector<Stmt*>(aStmts));
+}
+
+IfRegion* CoreConstructionFacade::ifR(Expr* aCondition, Region* aThenRegion, Region* aElseRegion,
+                                      Origin aOrigin) const {
+    IfStmt* split = fNodes->ifStmt(aCondition, aOrigin);
+    MergeStmt* merge = fNodes->mergeStmt(2, aOrigin);
+    split->setMerge(merge);
+    return fCtx->pool()->make<IfRegion>(split, merge, aThenRegion, aElseRegion);
 }
 
 IfStmt* CoreConstructionFacade::beginIf(Expr* aCondition, Origin aOrigin) {

@@ -21,12 +21,15 @@
 
 namespace CG {
 
+class BasicBlockRegion;
 class Cfg;
 class Ctx;
 class Edge;
 class Fcn;
 class IdxVal;
+class IfRegion;
 class InPort;
+class Region;
 class TypeChecker;
 class SimpleConstructionFacade {
 public:
@@ -196,6 +199,12 @@ public:
     /// A call as an index value (cg_ir/build/IdxVal.hpp).
     IdxVal callIdxVal(Fcn* aFcn, std::initializer_list<IdxVal> aArgs,
                       Origin aOrigin = Origin::current()) const;
+
+    /// Regions to be placed with Cfg::insertRegion, kept by the context: the statements, in order,
+    /// and an if on the condition with the region of each branch (null for an empty branch).
+    BasicBlockRegion* basicBlockR(std::initializer_list<Stmt*> aStmts) const;
+    IfRegion* ifR(Expr* aCondition, Region* aThenRegion, Region* aElseRegion,
+                  Origin aOrigin = Origin::current()) const;
 
     /// Opens a then-block; beginElse switches to the else-block, endIf closes both.
     IfStmt* beginIf(Expr* aCondition, Origin aOrigin = Origin::current());

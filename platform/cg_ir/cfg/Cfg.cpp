@@ -1,5 +1,6 @@
 #include "cg_ir/cfg/Cfg.hpp"
 
+#include "cg_ir/analysis/Region.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
@@ -87,6 +88,34 @@ void Cfg::insertLoop(Edge* aEdge, AbstractForEntryStmt* aEntry, AbstractForExitS
     splice(aEdge, aEntry, &aExit->fOut[1]);
     connect(&aEntry->fOut[0], &aExit->fIn[0]);
     connect(&aExit->fOut[0], &aEntry->fIn[1]);
+}
+
+void Cfg::insertRegion(Edge* aEdge, Region* aRegion) {
+    CG_ASSERT(aEdge != nullptr && aRegion != nullptr);
+    // Nested regions wait with the edge of their branch, so nesting costs no native stack.
+    struct Placement {
+        Edge* fEdge;
+        Region* fRegion;
+    };
+    std::vector<Placement> pending{{aEdge, aRegion}};
+    while (!pending.empty()) {
+        auto [edge, region] = pending.back();
+        pending.pop_back();
+        if (region->isBasicBlockRegion()) {
+            for (Stmt* stmt : static_cast<BasicBlockRegion*>(region)->stmts())
+                insertStmt(edge, stmt);
+        } else if (region->isIfRegion()) {
+            auto* branches = static_cast<IfRegion*>(region);
+            IfStmt* split = branches->ifStmt();
+            insertBranches(edge, split, branches->merge());
+            if (Region* then = branches->thenRegion())
+                pending.push_back({split->outPort(0)->edge(), then});
+            if (Region* otherwise = branches->elseRegion())
+                pending.push_back({split->outPort(1)->edge(), otherwise});
+        } else {
+            CG_FAIL("only basic-block and if regions are placed");
+        }
+    }
 }
 
 void Cfg::removeStmt(SeseStmt* aStmt) {

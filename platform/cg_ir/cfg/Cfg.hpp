@@ -16,6 +16,7 @@ namespace CG {
 class Ctx;
 class Fcn;
 class MemPool;
+class Region;
 class Scope;
 
 /// Flags of a graph.
@@ -56,6 +57,9 @@ public:
     /// Places a loop on an edge: entry, then exit, whose port 0 is the empty body leading back to
     /// the entry's port 1. The edge then leaves the exit's port 1.
     void insertLoop(Edge* aEdge, AbstractForEntryStmt* aEntry, AbstractForExitStmt* aExit);
+    /// Places a region that is not yet in the graph on an edge, as insertStmt places a statement:
+    /// afterwards the edge leaves the region's exit.
+    void insertRegion(Edge* aEdge, Region* aRegion);
     /// Joins two ports with a new edge.
     Edge* connect(OutPort* aFrom, InPort* aTo);
     /// Drops every detached node from the node list.

@@ -8,6 +8,12 @@ namespace CG {
 
 class Type;
 
+/// Flags of a variable.
+enum VarFlag : std::uint32_t {
+    /// The variable counts the open activations of the functions of a call cycle.
+    kCycleCounterVarFlag = 0x200000,
+};
+
 class Var : public Symbol {
 public:
     Var(Ctx* aCtx, char const* aName, Type* aType)

@@ -53,6 +53,17 @@ private:
     T* fStorage;
 };
 
+/// A pool array of untyped pointers, as analyses hand out lists of IR objects (the members of a
+/// call cycle, for one); the user casts each element back to what it holds.
+using ptr_xarray = Array<void*>;
+
+/// The number of elements.
+inline std::int64_t ptr_xarray_size(ptr_xarray const* aArray) { return aArray->size(); }
+/// Element aIndex, which must lie in [0, size).
+inline void* ptr_xarray_get(ptr_xarray const* aArray, std::int64_t aIndex) {
+    return (*aArray)[aIndex];
+}
+
 } // namespace CG
 
 #include "cg_ir/util_prim/array/details/ArrayPriv.hpp"
