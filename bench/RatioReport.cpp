@@ -42,7 +42,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"LowerChangeDetection/long", 0.0},
 
                                {"LowerHighLevelNodes/wide", 0.0},
-                               {"LowerHighLevelNodes/long", 0.0}};
+                               {"LowerHighLevelNodes/long", 0.0},
+                               {"AnnotateIntExprs/wide", 0.0},
+                               {"AnnotateIntExprs/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
