@@ -63,7 +63,7 @@ void AnnotateIntExprs::processFcn(CG::Fcn* aFcn) const {
 }
 
 bool AnnotateIntExprs::canContainUserWrittenCode(CG::Fcn* aFcn) const {
-    cdr::FcnInfo const* info = fCtxCoder->getFcnInfo(aFcn);
+    cdr::FcnInfo const* info = fCtxCoder != nullptr ? fCtxCoder->getFcnInfo(aFcn) : nullptr;
     // Without information nothing says that the function is generated only.
     if (info == nullptr) return true;
     return cdr::isAction(info->getType());

@@ -34,7 +34,7 @@ public:
     void processFcn(CG::Fcn* aFcn) const override;
 
     /// Whether the function may hold code that the user wrote, by its kind; a function without
-    /// information counts as one that may.
+    /// information, or without a coder context to ask, counts as one that may.
     bool canContainUserWrittenCode(CG::Fcn* aFcn) const;
     /// Annotates the examined expressions of the function, statement by statement, each
     /// statement's expressions operands first.

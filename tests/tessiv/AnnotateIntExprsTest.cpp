@@ -30,6 +30,18 @@ constexpr QV::CdrFcnTypeEnum kGenerated = 0;
 
 using Texts = std::vector<std::string>;
 
+/// The annotated expressions of the graph in the order of the walk; each must carry kind 5.
+Texts annotatedIn(CG::Cfg* aCfg) {
+    Texts annotated;
+    for (CG::Stmt* stmt : CG::statements(aCfg))
+        for (CG::Expr* expr : CG::postOrder<CG::Expr>(stmt)) {
+            if (expr->vextralAnnotation() == CG::VextralAnnotationKind::None) continue;
+            EXPECT_EQ(static_cast<int>(expr->vextralAnnotation()), 5) << CG::printExpr(expr);
+            annotated.push_back(CG::printExpr(expr));
+        }
+    return annotated;
+}
+
 /// Reads the body into a function of that kind (none: without function information), runs the
 /// transform over the scope, and answers the annotated expressions in the order of the walk.
 Texts annotatedExprs(char const* aBody, std::optional<QV::CdrFcnTypeEnum> aKind = kGenerated,
@@ -40,14 +52,7 @@ Texts annotatedExprs(char const* aBody, std::optional<QV::CdrFcnTypeEnum> aKind 
     host::HostServices services;
     QV::xform::AnnotateIntExprs(&services, &coder).apply(read.fCtx->globalScope());
     EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << aBody;
-    Texts annotated;
-    for (CG::Stmt* stmt : CG::statements(read.cfg()))
-        for (CG::Expr* expr : CG::postOrder<CG::Expr>(stmt)) {
-            if (expr->vextralAnnotation() == CG::VextralAnnotationKind::None) continue;
-            EXPECT_EQ(static_cast<int>(expr->vextralAnnotation()), 5) << CG::printExpr(expr);
-            annotated.push_back(CG::printExpr(expr));
-        }
-    return annotated;
+    return annotatedIn(read.cfg());
 }
 
 struct Row {
@@ -74,6 +79,11 @@ TEST(AnnotateIntExprs, LeavesFunctionsThatMayHoldUserWrittenCodeUnannotated) {
     for (QV::CdrFcnTypeEnum kind : {0, 1, 6, 7, 10, 12, 21, 33, 87, 89, 94, 98, 133})
         EXPECT_EQ(annotatedExprs("a = a + b;", kind), Texts{"a + b"}) << "kind " << kind;
     EXPECT_EQ(annotatedExprs("a = a + b;", std::nullopt), Texts{}) << "without information";
+
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, "a = a + b;");
+    host::HostServices services;
+    QV::xform::AnnotateIntExprs(&services, nullptr).apply(read.fCtx->globalScope());
+    EXPECT_EQ(annotatedIn(read.cfg()), Texts{}) << "without a coder context";
 }
 
 TEST(AnnotateIntExprs, AnnotatesIntegerArithmeticOfTheExaminedKindsOnly) {
