@@ -55,7 +55,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"InstrumentMathFcns/wide", 0.0},
                                {"InstrumentMathFcns/long", 0.0},
                                {"DetectCycles/wide", 0.0},
-                               {"DetectCycles/long", 0.0}};
+                               {"DetectCycles/long", 0.0},
+                               {"AnnotateIntExprs/wide", 0.0},
+                               {"AnnotateIntExprs/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -2,34 +2,26 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/base/Node.hpp"
-#include "coder/ChartCoder.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "coder/ChartCoder.hpp"
 #include "foundation/Assert.hpp"
+
+#include <algorithm>
+#include <iterator>
 
 namespace QV::cdr {
 
+namespace {
+
+/// Function kinds whose functions hold the code of an action that the user wrote.
+constexpr CdrFcnTypeEnum kActionKinds[] = {2,  3,  4,  5,  8,  9,  11, 19,
+                                           20, 22, 31, 32, 88, 95, 96, 97};
+
+} // namespace
+
 bool isAction(CdrFcnTypeEnum aKind) {
-    switch (aKind) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 8:
-    case 9:
-    case 11:
-    case 19:
-    case 20:
-    case 22:
-    case 31:
-    case 32:
-    case 88:
-    case 95:
-    case 96:
-    case 97:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(std::begin(kActionKinds), std::end(kActionKinds), aKind) !=
+           std::end(kActionKinds);
 }
 
 CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)

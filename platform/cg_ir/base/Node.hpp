@@ -46,6 +46,14 @@ struct MathModes {
     bool operator==(MathModes const&) const = default;
 };
 
+/// The annotations that tell the formal verifier how to treat an expression; the generated code
+/// carries them to the verifier.
+enum class VextralAnnotationKind : std::uint8_t {
+    None = 0,
+    /// The verifier's integer-overflow analysis leaves the expression out.
+    OptOutOfIntOverflowAnalysis = 5,
+};
+
 class Node : public CG_Obj {
 public:
     Node& operator=(Node const&) = delete;
@@ -95,6 +103,9 @@ public:
     void overwriteAllFlags(std::uint32_t aFlags);
     bool breakpointOnOverflow() const { return (fBits & kBreakpointBit) != 0; }
     void setBreakpointOnOverflow(bool aOn) { setBit(kBreakpointBit, aOn); }
+    /// The verifier annotation (FixptConstructionFacade::annotateExprForVextral); None when the
+    /// node has none. A clone keeps it.
+    VextralAnnotationKind vextralAnnotation() const { return fVextralAnnotation; }
 
     Type* type() const { return fType; }
     void setType(Type* aType) { fType = aType; }
@@ -144,7 +155,7 @@ protected:
     /// Copies are made only by NodeFactory::cloneShallow.
     Node(Node const&) = default;
 
-    enum Bits : std::uint16_t {
+    enum Bits : std::uint8_t {
         kBreakpointBit = 1 << 0,
         /// A statement that is part of its graph.
         kInGraphBit = 1 << 1,
@@ -161,11 +172,12 @@ protected:
     }
     std::uint32_t findSlotInParent() const;
     void setBit(Bits aBit, bool aOn) {
-        fBits = static_cast<std::uint16_t>(aOn ? fBits | aBit : fBits & ~aBit);
+        fBits = static_cast<std::uint8_t>(aOn ? fBits | aBit : fBits & ~aBit);
     }
 
 private:
     friend class Cfg;
+    friend class FixptConstructionFacade;
     friend class NodeFactory;
     friend class Stmt;
 
@@ -179,7 +191,8 @@ private:
     MathModes fModes;
     std::uint16_t fSlotInParent = 0;
     // What a walk reads comes last, next to the slots that follow the node.
-    std::uint16_t fBits = 0;
+    std::uint8_t fBits = 0;
+    VextralAnnotationKind fVextralAnnotation = VextralAnnotationKind::None;
     std::uint16_t fNumSlots;
     NodeClass const* fClass;
     Expr** fSlots;

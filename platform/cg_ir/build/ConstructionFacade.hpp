@@ -250,6 +250,13 @@ public:
     FixptConstructionFacade(Fcn const* aFcn, TypeChecker* aTypeChecker,
                             MathModes const* aModes = nullptr)
         : CoreConstructionFacade(aFcn, aTypeChecker, aModes) {}
+
+    /// Gives the expression the verifier annotation of that kind, in place of any it had; the
+    /// node reads it back as Node::vextralAnnotation.
+    void annotateExprForVextral(Expr* aExpr, VextralAnnotationKind aKind) const {
+        CG_ASSERT(aExpr != nullptr);
+        aExpr->fVextralAnnotation = aKind;
+    }
 };
 
 } // namespace CG

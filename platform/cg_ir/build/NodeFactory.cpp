@@ -456,7 +456,7 @@ Node* NodeFactory::cloneShallow(Node const* aNode, Origin aOrigin) {
     copy->fListIndex = Node::kNotListed;
     copy->fOriginId = fCtx->originId(aOrigin);
     copy->fSequenceId = ctx()->nextSequenceId();
-    copy->fBits = static_cast<std::uint16_t>(copy->fBits & Node::kBreakpointBit);
+    copy->fBits = static_cast<std::uint8_t>(copy->fBits & Node::kBreakpointBit);
     CG_ASSERT(copy->isExpr());
     fCfg->listMadeNode(copy);
     ctx()->tags().copy(aNode, copy);
