@@ -26,17 +26,41 @@ struct CoverageFcn {
 };
 
 using enum Param;
+using enum QV::cdr::CoverageFcnNumber;
 constexpr std::array kCoverageFcns{
-    CoverageFcn{5, true, "qv_jit_cov_chart_eval", {Instance, Number, Number, Number, Number}, 5},
-    CoverageFcn{6, true, "qv_jit_cov_state_eval", {Instance, Number, Number, Number, Number}, 5},
-    CoverageFcn{17, true, "qv_jit_cov_transition", {Instance, Number, Number, Number, Truth}, 5},
-    CoverageFcn{20, true, "qv_jit_cov_testobjective", {Instance, Number, Number, Number, Truth}, 5},
-    CoverageFcn{21, true, "qv_jit_cov_assignment", {Instance, Number, Number, Number, Truth}, 5},
-    CoverageFcn{49, true, "qv_jit_cov_condition", {Instance, Number, Number, Number, Truth}, 5},
-    CoverageFcn{5, false, "qv_cov_chart_eval", {Number, Number, Number}, 3},
-    CoverageFcn{6, false, "qv_cov_state_eval", {Number, Number, Number}, 3},
-    CoverageFcn{21, false, "qv_cov_assignment", {Number, Number, Number, Truth}, 4},
-    CoverageFcn{49, false, "qv_cov_condition", {Number, Number, Number, Truth, Number}, 5},
+    CoverageFcn{COV_CHART_EVAL,
+                true,
+                "qv_jit_cov_chart_eval",
+                {Instance, Number, Number, Number, Number},
+                5},
+    CoverageFcn{COV_STATE_EVAL,
+                true,
+                "qv_jit_cov_state_eval",
+                {Instance, Number, Number, Number, Number},
+                5},
+    CoverageFcn{COV_TRANSITION,
+                true,
+                "qv_jit_cov_transition",
+                {Instance, Number, Number, Number, Truth},
+                5},
+    CoverageFcn{COV_TESTOBJECTIVE,
+                true,
+                "qv_jit_cov_testobjective",
+                {Instance, Number, Number, Number, Truth},
+                5},
+    CoverageFcn{COV_ASSIGNMENT_EVAL,
+                true,
+                "qv_jit_cov_assignment",
+                {Instance, Number, Number, Number, Truth},
+                5},
+    CoverageFcn{
+        COV_CONDITION, true, "qv_jit_cov_condition", {Instance, Number, Number, Number, Truth}, 5},
+    CoverageFcn{COV_CHART_EVAL, false, "qv_cov_chart_eval", {Number, Number, Number}, 3},
+    CoverageFcn{COV_STATE_EVAL, false, "qv_cov_state_eval", {Number, Number, Number}, 3},
+    CoverageFcn{
+        COV_ASSIGNMENT_EVAL, false, "qv_cov_assignment", {Number, Number, Number, Truth}, 4},
+    CoverageFcn{
+        COV_CONDITION, false, "qv_cov_condition", {Number, Number, Number, Truth, Number}, 5},
 };
 
 } // namespace

@@ -198,6 +198,16 @@ private:
     CompileSettingsData fData;
 };
 
+/// The coverage run time's functions, by the numbers under which the coder context knows them.
+enum CoverageFcnNumber : int {
+    COV_CHART_EVAL = 5,
+    COV_STATE_EVAL = 6,
+    COV_TRANSITION = 17,
+    COV_TESTOBJECTIVE = 20,
+    COV_ASSIGNMENT_EVAL = 21,
+    COV_CONDITION = 49,
+};
+
 /// The coverage run time of a target: its functions by number, declared on request.
 class CoverageRuntime {
 public:

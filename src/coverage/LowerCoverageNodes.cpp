@@ -17,24 +17,13 @@ namespace QV::xform {
 
 namespace {
 
-/// Coverage run-time functions by the coder context's numbers.
-enum CoverageFcnNumber : int {
-    COV_CHART_EVAL = 5,
-    COV_STATE_EVAL = 6,
-    COV_TRANSITION = 17,
-    COV_TESTOBJECTIVE = 20,
-    COV_ASSIGNMENT_EVAL = 21,
-    COV_CONDITION = 49,
-};
+using enum cdr::CoverageFcnNumber;
 
 /// The kind of coverage evaluation that the just-in-time run time is told of first.
 enum CoverageEvalKind : std::uint64_t {
     COV_EVAL_CHART = 1,
     COV_EVAL_STATE = 4,
 };
-
-/// The guideline checks that formal verification needs and generated code does not.
-constexpr int kGuidelineCheckKind = 6;
 
 /// The kinds of the chart coder's own nodes that this transform looks at more closely.
 bool isChartCoderKind(std::uint32_t aKind) { return aKind >= 4001 && aKind <= 4150; }
@@ -54,6 +43,18 @@ CG::Fcn* calleeOfCall(CG::Expr* aExpr) {
 CG::Expr* constantOperand(CG::Node* aNode, std::uint32_t aIndex) {
     return CG::ConstExpr::cast(aNode->slot(aIndex));
 }
+
+/// The facade of the function that holds a node, with a type checker on the coder's context.
+class NodeFacade {
+public:
+    NodeFacade(CG::Node const* aNode, cdr::CtxCoder const* aCoder)
+        : fChecker(aCoder->getCtx()), fFacade(aNode->cfg()->fcn(), &fChecker) {}
+    CG::CoreConstructionFacade const& operator*() const { return fFacade; }
+
+private:
+    CG::CoreDomainTypeChecker fChecker;
+    CG::CoreConstructionFacade fFacade;
+};
 
 /// predicate != 0u, as the run time takes a condition's truth.
 CG::Expr* truthE(CG::CoreConstructionFacade const& aFacade, CG::Expr* aPredicate) {
@@ -201,24 +202,28 @@ LowerCoverageNodes::LowerCoverageNodes(Services const* aServices, cdr::CtxCoder 
 }
 
 void LowerCoverageNodes::processFcn(CG::Fcn* aFcn) const {
+    if (fCtxCoder == nullptr) return;
     CG::Cfg* cfg = aFcn->cfg();
     // A node that an earlier lowering took out of the function is passed over: its operands
-    // went with it into the new call, or stay behind in a node that is no longer run.
+    // went with it into the new call, or stay behind in a node that is no longer run. Whether a
+    // node is still there is asked last, as it climbs to the node's statement.
     for (CG::Node* node : cfg->nodes())
-        if (node->isStmt() && node->isInGraph() && CG::SeseStmt::isa(node) &&
-            isChartCoderKind(node->kind()))
+        if (node->isStmt() && isChartCoderKind(node->kind()) && CG::SeseStmt::isa(node) &&
+            node->isInGraph())
             lowerSeseStmt(static_cast<CG::SeseStmt*>(node));
 
     for (CG::Node* node : cfg->nodes()) {
-        if (!node->isExpr() || !node->isInGraph()) continue;
+        if (!node->isExpr()) continue;
         auto* expr = static_cast<CG::Expr*>(node);
-        if (isChartCoderKind(expr->kind()) || isCoverageFcnCall(expr, fCtxCoder)) lowerExpr(expr);
+        if ((isChartCoderKind(expr->kind()) || isCoverageFcnCall(expr, fCtxCoder)) &&
+            expr->isInGraph())
+            lowerExpr(expr);
     }
 
     for (CG::Node* node : cfg->nodes()) {
-        if (!CG::CheckExpr::isa(node) || !node->isInGraph()) continue;
+        if (!CG::CheckExpr::isa(node)) continue;
         auto* check = static_cast<CG::CheckExpr*>(node);
-        if (check->checkKind() != kGuidelineCheckKind) continue;
+        if (check->checkKind() != CG::CHECK_GUIDELINE || !check->isInGraph()) continue;
         CG::Node* holder = check->parent();
         if (CG::ExprStmt::isa(holder)) {
             // The statement is left out of the path; the compaction drops it with its check.
@@ -253,19 +258,17 @@ void LowerCoverageNodes::lowerSeseStmt(CG::SeseStmt* aStmt) const {
 }
 
 void LowerCoverageNodes::lowerStateEvalNode(CG::SeseStmt* aStmt) const {
-    CG::CoreDomainTypeChecker checker(fCtxCoder->getCtx());
-    CG::CoreConstructionFacade facade(aStmt->cfg()->fcn(), &checker);
+    NodeFacade facade(aStmt, fCtxCoder);
     CG::Expr* call = fStrategy->getStateEvalCallE(
-        facade, constantOperand(aStmt, 0), constantOperand(aStmt, 1), constantOperand(aStmt, 2));
-    aStmt->replaceWith(facade.exprS(call));
+        *facade, constantOperand(aStmt, 0), constantOperand(aStmt, 1), constantOperand(aStmt, 2));
+    aStmt->replaceWith((*facade).exprS(call));
 }
 
 void LowerCoverageNodes::lowerChartEvalNode(CG::SeseStmt* aStmt) const {
-    CG::CoreDomainTypeChecker checker(fCtxCoder->getCtx());
-    CG::CoreConstructionFacade facade(aStmt->cfg()->fcn(), &checker);
+    NodeFacade facade(aStmt, fCtxCoder);
     CG::Expr* call = fStrategy->getChartEvalCallE(
-        facade, constantOperand(aStmt, 0), constantOperand(aStmt, 1), constantOperand(aStmt, 2));
-    aStmt->replaceWith(facade.exprS(call));
+        *facade, constantOperand(aStmt, 0), constantOperand(aStmt, 1), constantOperand(aStmt, 2));
+    aStmt->replaceWith((*facade).exprS(call));
 }
 
 void LowerCoverageNodes::lowerExpr(CG::Expr* aExpr) const {
@@ -282,55 +285,49 @@ void LowerCoverageNodes::lowerExpr(CG::Expr* aExpr) const {
 }
 
 void LowerCoverageNodes::lowerCvAssignmentEval(CG::Expr* aExpr) const {
-    CG::CoreDomainTypeChecker checker(fCtxCoder->getCtx());
-    CG::CoreConstructionFacade facade(aExpr->cfg()->fcn(), &checker);
+    NodeFacade facade(aExpr, fCtxCoder);
     // Read before building: each operand moves into the new call and leaves its slot empty.
     CG::Expr* objectiveKind = constantOperand(aExpr, 2);
     CG::Expr* objectiveIndex = constantOperand(aExpr, 3);
     CG::Expr* objectiveNumber = constantOperand(aExpr, 0);
     CG::Expr* covered = aExpr->slot(1);
-    CG::Expr* call = fStrategy->getCvAssignmentEvalCallE(facade, objectiveKind, objectiveIndex,
+    CG::Expr* call = fStrategy->getCvAssignmentEvalCallE(*facade, objectiveKind, objectiveIndex,
                                                          objectiveNumber, covered);
     aExpr->replaceWith(call);
     call->propagateTags(aExpr, fCtxCoder->getCtx());
 }
 
 void LowerCoverageNodes::lowerConditionCoverage(CG::CallExpr* aCall) const {
-    CG::CoreDomainTypeChecker checker(fCtxCoder->getCtx());
-    CG::CoreConstructionFacade facade(aCall->cfg()->fcn(), &checker);
+    NodeFacade facade(aCall, fCtxCoder);
     CG::Expr* predicateClass = aCall->input(3);
     CG::Expr* predicateIndex = aCall->input(4);
     CG::Expr* predicateNumber = aCall->input(0);
-    CG::Expr* predicate = aCall->input(1);
-    CG::Expr* chartEvent = aCall->input(2);
-    CG::Expr* call =
-        fStrategy->getConditionCovCallE(facade, predicateClass, predicateIndex, predicateNumber,
-                                        truthE(facade, predicate), facade.derefE(chartEvent));
+    CG::Expr* truth = truthE(*facade, aCall->input(1));
+    CG::Expr* chartEvent = (*facade).derefE(aCall->input(2));
+    CG::Expr* call = fStrategy->getConditionCovCallE(*facade, predicateClass, predicateIndex,
+                                                     predicateNumber, truth, chartEvent);
     call->propagateTags(aCall, fCtxCoder->getCtx());
     aCall->replaceWith(call);
 }
 
 void LowerCoverageNodes::lowerTransitionCoverage(CG::CallExpr* aCall) const {
-    CG::CoreDomainTypeChecker checker(fCtxCoder->getCtx());
-    CG::CoreConstructionFacade facade(aCall->cfg()->fcn(), &checker);
+    NodeFacade facade(aCall, fCtxCoder);
     CG::Expr* objectType = aCall->input(2);
     CG::Expr* objectNumber = aCall->input(3);
-    CG::Expr* predicate = aCall->input(1);
-    CG::Expr* call = fStrategy->getTransitionCovCallE(facade, objectType, objectNumber,
-                                                      truthE(facade, predicate));
+    CG::Expr* truth = truthE(*facade, aCall->input(1));
+    CG::Expr* call = fStrategy->getTransitionCovCallE(*facade, objectType, objectNumber, truth);
     call->propagateTags(aCall, fCtxCoder->getCtx());
     aCall->replaceWith(call);
 }
 
 void LowerCoverageNodes::lowerTestobjectiveCoverage(CG::CallExpr* aCall) const {
-    CG::CoreDomainTypeChecker checker(fCtxCoder->getCtx());
-    CG::CoreConstructionFacade facade(aCall->cfg()->fcn(), &checker);
+    NodeFacade facade(aCall, fCtxCoder);
     CG::Expr* objectType = aCall->input(2);
     CG::Expr* objectNumber = aCall->input(3);
     CG::Expr* objectIndex = aCall->input(0);
-    CG::Expr* predicate = aCall->input(1);
-    CG::Expr* call = fStrategy->getTestobjectiveCallE(facade, objectType, objectNumber, objectIndex,
-                                                      truthE(facade, predicate));
+    CG::Expr* truth = truthE(*facade, aCall->input(1));
+    CG::Expr* call =
+        fStrategy->getTestobjectiveCallE(*facade, objectType, objectNumber, objectIndex, truth);
     call->propagateTags(aCall, fCtxCoder->getCtx());
     aCall->replaceWith(call);
 }

@@ -4,13 +4,13 @@
 // placeholders that LowerConditionCoverage made; then removes the guideline checks (check kind 6)
 // that InstrumentMathFcns put in.
 //
-//     @StateEvalCoverage(1u, 2u, 3u);      =>   qv_jit_cov_state_eval(*cov, 4u, 1u, 2u, 3u);
-//     y = @AssignmentCoverage(7u, c, 2u, 5u, 9u);
-//                                          =>   y = qv_jit_cov_assignment(*cov, 2u, 5u, 7u, c);
-//     if (transConditionCovFcn(3u, a, &e, 1u, 2u, 9u)) {}
-//                                          =>   if (qv_jit_cov_condition(*cov, 1u, 2u, 3u, a !=
-//                                          0u)) {}
-//     check<6>(x > 0.0);                   =>   (removed)
+//     @StateEvalCoverage(1u, 2u, 3u);               =>   cov6(cov, 4u, 1u, 2u, 3u);
+//     y = @AssignmentCoverage(7u, c, 2u, 5u, 9u);   =>   y = cov21(cov, 2u, 5u, 7u, c);
+//     b = transConditionCovFcn(3u, a, &e, 1u, 2u, 9u);
+//                                                   =>   b = cov49(cov, 1u, 2u, 3u, a != 0u);
+//     check<6>(x > 0.0);                            =>   (removed)
+//
+// covN is the run-time function of number N and cov the chart's coverage instance.
 //
 // The run-time functions come from the coder context by number. For just-in-time simulation every
 // call takes the chart's coverage instance first; other targets pass the coverage data alone, and

@@ -31,9 +31,6 @@ using CG::cg_type_is_complex_any;
 /// Calls of functions of this ownership are never checked.
 constexpr int kUncheckedOwnership = 1;
 
-/// The check kind of guideline checks, which LowerCoverageNodes removes.
-constexpr int kGuidelineCheckKind = 6;
-
 /// The constant links of a guideline check: link 1 holds this number, links 2 to 6 zero, and the
 /// last link the check's label.
 constexpr double kGuidelineCheckLink1 = 34.0;
@@ -83,7 +80,7 @@ bool isRemIntrinsic(CG::Fcn const* aFcn) {
 CG::CheckExpr* makeCheck(CG::CoreConstructionFacade& aFacade, CG::Expr* aCondition,
                          char const* aLabel) {
     CG::Ctx* ctx = aFacade.context();
-    CG::CheckExpr* check = aFacade.nodeFactory().checkExpr(kGuidelineCheckKind, aCondition);
+    CG::CheckExpr* check = aFacade.nodeFactory().checkExpr(CG::CHECK_GUIDELINE, aCondition);
     check->setConstLink(1, CG::cg_create_integer_from_double(ctx, kGuidelineCheckLink1));
     // Constants are values, so the five zeros may be one.
     CG::Const* zero = CG::cg_create_integer_from_double(ctx, 0.0);

@@ -7,6 +7,7 @@
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/CfgExprWalk.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -143,16 +144,25 @@ TEST(LowerCoverageNodes, RecognisesPlaceholdersByScopeAndName) {
 }
 
 TEST(LowerCoverageNodes, NewCallsTakeTheTagsOfWhatTheyReplace) {
-    Coverage coverage("b = transConditionCovFcn(3u, a, &e, 1u, 2u, 9u);", kJit);
-    CG::SourceLocation const location{7, 3, 4, 0};
-    CG::CallExpr* placeholderCall = *CG::CfgPreOrderCallExprIterator(coverage.fRead.cfg()).begin();
-    coverage.fRead.fCtx->tags().set(placeholderCall, CG::TagSourceLocation::category(),
-                                    std::make_unique<CG::TagSourceLocation>(location));
-    coverage.run();
-    CG::CallExpr* lowered = *CG::CfgPreOrderCallExprIterator(coverage.fRead.cfg()).begin();
-    ASSERT_NE(lowered, placeholderCall);
-    ASSERT_NE(lowered->getLocation(), nullptr);
-    EXPECT_EQ(*lowered->getLocation(), location);
+    for (char const* body :
+         {"b = transConditionCovFcn(3u, a, &e, 1u, 2u, 9u);",
+          "y = @AssignmentCoverage(7u, c, 2u, 5u, 9u);", "b = transCovFcn(5u, a, 1u, 2u);",
+          "b = testobjectiveCovFcn(5u, n, 1u, 2u);"}) {
+        Coverage coverage(body, kJit);
+        CG::SourceLocation const location{7, 3, 4, 0};
+        // The assignment's value is what is lowered.
+        CG::Stmt* stmt = nullptr;
+        for (CG::Stmt* each : CG::statements(coverage.fRead.cfg()))
+            if (CG::ExprStmt::isa(each)) stmt = each;
+        CG::Expr* covered = static_cast<CG::ExprStmt*>(stmt)->expr()->slot(1);
+        coverage.fRead.fCtx->tags().set(covered, CG::TagSourceLocation::category(),
+                                        std::make_unique<CG::TagSourceLocation>(location));
+        coverage.run();
+        CG::Expr* lowered = static_cast<CG::ExprStmt*>(stmt)->expr()->slot(1);
+        ASSERT_NE(lowered, covered) << body;
+        ASSERT_NE(lowered->getLocation(), nullptr) << body;
+        EXPECT_EQ(*lowered->getLocation(), location) << body;
+    }
 }
 
 TEST(LowerCoverageNodes, ChecksStandOnlyInStatementsAssignmentsAndCalls) {
@@ -161,10 +171,11 @@ TEST(LowerCoverageNodes, ChecksStandOnlyInStatementsAssignmentsAndCalls) {
         coverage.run();
         ADD_FAILURE() << "no assertion";
     } catch (foundation::AssertionFailure const& failure) {
-        EXPECT_NE(std::string(failure.what()).find(
-                      "In processFcn: Check nodes only allowed in ExprStmts or AssignExprs or "
+        EXPECT_NE(
+            std::string(failure.what())
+                .find("In processFcn: Check nodes only allowed in ExprStmts or AssignExprs or "
                       "CallExprs."),
-                  std::string::npos)
+            std::string::npos)
             << failure.what();
     }
 }
@@ -173,10 +184,22 @@ TEST(LowerCoverageNodes, OtherTargetsCannotLowerTransitions) {
     Coverage coverage("", kCodeGen);
     QV::xform::NonJitCoverageInstrumentationStrategy strategy(coverage.fCoder.get());
     CG::CoreConstructionFacade facade(coverage.fRead.fFcn, nullptr);
-    EXPECT_THROW(strategy.getTransitionCovCallE(facade, nullptr, nullptr, nullptr),
-                 foundation::AssertionFailure);
-    EXPECT_THROW(strategy.getTestobjectiveCallE(facade, nullptr, nullptr, nullptr, nullptr),
-                 foundation::AssertionFailure);
+    auto failure = [](auto aBuild) -> std::string {
+        try {
+            aBuild();
+        } catch (foundation::AssertionFailure const& failure) {
+            return failure.what();
+        }
+        return "no assertion";
+    };
+    EXPECT_NE(failure([&] {
+                  strategy.getTransitionCovCallE(facade, nullptr, nullptr, nullptr);
+              }).find("In getTransitionCovCallE: Assertion failed: false"),
+              std::string::npos);
+    EXPECT_NE(failure([&] {
+                  strategy.getTestobjectiveCallE(facade, nullptr, nullptr, nullptr, nullptr);
+              }).find("In getTestobjectiveCallE: Assertion failed: false"),
+              std::string::npos);
 }
 
 } // namespace

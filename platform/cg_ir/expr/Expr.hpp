@@ -133,6 +133,12 @@ private:
     int fFieldIndex = -1;
 };
 
+/// Kinds of checks that the IR carries.
+enum CheckKind : int {
+    /// A condition that formal verification proves; generated code drops it.
+    CHECK_GUIDELINE = 6,
+};
+
 /// A guideline check around an expression: the checked expression at 0. A check also carries
 /// constant links, numbered from 0, whose meaning is the verification's.
 class CheckExpr : public Expr {
