@@ -5,6 +5,7 @@
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -14,6 +15,7 @@
 #include "coder/CtxCoder.hpp"
 #include "foundation/Assert.hpp"
 #include "foundation/Utf.hpp"
+#include "framework/Dictionary.hpp"
 #include "host/ChartBuilder.hpp"
 #include "host/HostServices.hpp"
 #include "ir_support/ChartNodeKinds.hpp"
@@ -289,6 +291,12 @@ TEST(DataRange, TheCoderAndTheModelExcludeData) {
              info.fDataRangeExcluded = true;
              aChart.fChart.coder().setVarInfo(aVar, info);
          }},
+        {"a numeric-language array",
+         [](Chart& aChart, CG::Var* aVar) { aVar->setType(aChart.types().pxArrayType()); }},
+        {"of block-diagram text",
+         [](Chart& aChart, CG::Var* aVar) {
+             aVar->setType(aChart.types().pointerType(aChart.types().blockStringType()));
+         }},
         {"of variable kind 46",
          [](Chart& aChart, CG::Var* aVar) { aChart.fChart.coder().registerVar(aVar, 46); }},
         {"of data scope 12",
@@ -355,6 +363,19 @@ TEST(DataRange, TheGatewayChecksTheBlocksData) {
         chart.fChart.chartCoder().fcns().fGateway = gateway;
         chart.run();
         EXPECT_EQ(Chart::body(gateway), row.fBody);
+        // The inputs' checks follow the placeholder's place, the one inserted last first: in2's
+        // check function (made second) is called before in1's.
+        std::vector<CG::Fcn*> called;
+        for (CG::Stmt* stmt : CG::statements(gateway->cfg())) {
+            if (!CG::ExprStmt::isa(stmt)) continue;
+            CG::Expr* expr = static_cast<CG::ExprStmt*>(stmt)->expr();
+            if (CG::CallExpr::isa(expr)) called.push_back(CG::CallExpr::cast(expr)->calleeFcn());
+        }
+        std::vector<CG::Fcn*> checks = chart.checkFcns();
+        ASSERT_GE(checks.size(), 2U);
+        ASSERT_GE(called.size(), 2U);
+        EXPECT_EQ(called[0], checks[1]);
+        EXPECT_EQ(called[1], checks[0]);
     }
 }
 
@@ -404,6 +425,51 @@ TEST(DataRange, CheckFunctionsTestTheMaximumFirstThenCover) {
     auto const* info = chart.fChart.coder().getFcnInfo(checks[0]);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getType(), 133);
+}
+
+TEST(DataRange, DeclaresTheRunTimeAndRunsAsAScheduledStep) {
+    Chart chart(kCoverage);
+    CG::Var* plain = chart.datum("plain", chart.types().doubleType(), std::nullopt, std::nullopt);
+    CG::Fcn* step = chart.function("step", kActionFcn, [&](Facade& f) {
+        f.appendExprS(f.assignE(plain, f.constE(f.doubleC(4.0))));
+    });
+    std::unique_ptr<QV::xform::AbstractTransform> transform =
+        QV::xform::Dictionary::get()
+            .get("DataRange")
+            ->create(&chart.fServices, &chart.fChart.coder());
+    ASSERT_NE(transform, nullptr);
+    transform->apply(chart.fChart.scope());
+    EXPECT_EQ(Chart::body(step), std::string("plain = 4.0; ") + kCheck);
+
+    std::vector<std::string> prototypes;
+    for (CG::Symbol* symbol : *chart.fChart.coder().getScopeForExternalPrototypes()) {
+        auto* fcn = static_cast<CG::Fcn*>(symbol);
+        EXPECT_TRUE(fcn->isImported());
+        EXPECT_EQ(fcn->fcnKind(), CG::FcnKind::ExternalPrototype);
+        EXPECT_EQ(fcn->attributes() & 0x3U, 0x3U);
+        std::string text = std::string(fcn->name()) + "(";
+        for (CG::Var* input : fcn->inputs()) {
+            EXPECT_FALSE(input->isReadOnlyAndConstInC());
+            text += input->type()->toString() + (input == fcn->inputs().back() ? "" : ", ");
+        }
+        text += ")";
+        if (fcn->numOutputs() == 1) text += " -> " + fcn->outputType(0)->toString();
+        prototypes.push_back(text);
+    }
+    EXPECT_EQ(prototypes,
+              (std::vector<std::string>{
+                  "qv_data_range_error(opaque<DkStruct>, uint32, uint32, uint32, uint32, uint32)",
+                  "tanduSigUpdateFcn(opaque<TanduQuorvelInstance>, uint32, double) -> uint32"}));
+}
+
+TEST(DataRange, WithBothModesADatumWithoutBoundsIsOnlyCovered) {
+    Chart chart(kBoth);
+    CG::Var* plain = chart.datum("plain", chart.types().doubleType(), std::nullopt, std::nullopt);
+    chart.function("step", kActionFcn,
+                   [&](Facade& f) { f.appendExprS(f.assignE(plain, f.constE(f.doubleC(4.0)))); });
+    chart.run();
+    ASSERT_EQ(chart.checkFcns().size(), 1U);
+    EXPECT_EQ(Chart::body(chart.checkFcns()[0]), "tanduSigUpdateFcn(cov, 7u, plain);");
 }
 
 /// Runs step once with the datum's writes instrumented and answers the calls of the run time.
