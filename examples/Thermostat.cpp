@@ -161,6 +161,7 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
     // The level may lie from 0 to 100, which just-in-time simulation checks at every write.
     modelOf(aChart, level)->fMinimum = row({0.0});
     modelOf(aChart, level)->fMaximum = row({100.0});
+    aChart.coder().getVarInfo(level)->getData()->fNumber = 4;
 
     // The run time's structure, which simulation passes to the run-time functions.
     CG::Var* runtime =
