@@ -163,6 +163,7 @@ bool DataRange::skip(Services const*, cdr::CtxCoder const* aCoder) {
 }
 
 void DataRange::processFcn(CG::Fcn* aFcn) const {
+    if (fCtxCoder == nullptr) return;
     // Functions without information are the transforms' own, and none of them writes chart data.
     cdr::FcnInfo const* fcnInfo = fCtxCoder->getFcnInfo(aFcn);
     if (fcnInfo == nullptr) return;

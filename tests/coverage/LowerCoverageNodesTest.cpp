@@ -154,6 +154,7 @@ TEST(LowerCoverageNodes, NewCallsTakeTheTagsOfWhatTheyReplace) {
         CG::Stmt* stmt = nullptr;
         for (CG::Stmt* each : CG::statements(coverage.fRead.cfg()))
             if (CG::ExprStmt::isa(each)) stmt = each;
+        ASSERT_NE(stmt, nullptr) << body;
         CG::Expr* covered = static_cast<CG::ExprStmt*>(stmt)->expr()->slot(1);
         coverage.fRead.fCtx->tags().set(covered, CG::TagSourceLocation::category(),
                                         std::make_unique<CG::TagSourceLocation>(location));
