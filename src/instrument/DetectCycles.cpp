@@ -44,18 +44,19 @@ CG::Fcn* declareCycleDepthLimitError(cdr::CtxCoder const* aCoder) {
 } // namespace
 
 DetectCycles::DetectCycles(Services const* aServices, cdr::CtxCoder const* aCoder)
-    : ScopeTransform(aServices, aCoder), fTypeFactory(aCoder->getCtx()),
-      fTypeChecker(aCoder->getCtx()) {}
+    : ScopeTransform(aServices, aCoder),
+      fTypeFactory(aCoder != nullptr ? aCoder->getCtx() : nullptr),
+      fTypeChecker(aCoder != nullptr ? aCoder->getCtx() : nullptr) {}
 
 // The type checker goes first, then the type factory: members die in reverse order.
 DetectCycles::~DetectCycles() = default;
 
 bool DetectCycles::skip(Services const*, cdr::CtxCoder const* aCoder) {
-    return aCoder->getChartCoder() == nullptr || !aCoder->isCodingSimulation();
+    return aCoder == nullptr || aCoder->getChartCoder() == nullptr || !aCoder->isCodingSimulation();
 }
 
 void DetectCycles::processScope(CG::Scope* aScope) const {
-    if (aScope == nullptr) return;
+    if (aScope == nullptr || fCtxCoder == nullptr) return;
     cdr::ChartCoder const* chartCoder = fCtxCoder->getChartCoder();
     CG_ASSERT(chartCoder != nullptr);
     CG::Fcn* initFcn = chartCoder->getInitFcn();

@@ -14,8 +14,9 @@
 //                                 (g likewise), and init() starts with cycle_counter = 0;
 //
 // Runs only when simulating a chart. Expects the chart coder's init function and run-time
-// structure variable; a member without function information is left alone. Expects nothing of
-// earlier transforms.
+// structure variable; a member without function information is left alone. Expects
+// LowerHighLevelNodes to have run: the chart coder's function-call statements name their callee
+// without calling it, so the cycles through them would not be seen.
 
 #include "cg_ir/build/TypeChecker.hpp"
 #include "cg_ir/type/TypeFactory.hpp"

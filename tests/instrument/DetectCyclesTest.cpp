@@ -116,6 +116,8 @@ TEST(DetectCycles, RunsOnlyWhenSimulatingAChart) {
         EXPECT_EQ(QV::xform::Dictionary::get().get("DetectCycles")->skip(&services, &coder),
                   row.fSkipped);
     }
+    host::HostServices services;
+    EXPECT_TRUE(QV::xform::DetectCycles::skip(&services, nullptr));
 }
 
 TEST(DetectCycles, LeavesAScopeWithoutCyclesAlone) {
@@ -187,6 +189,8 @@ TEST(DetectCycles, EveryMemberChecksTheLimitThenCountsItselfInAndOutAndInitReset
         EXPECT_EQ(prototype->inputType(0), chart.fDkStruct->type());
         EXPECT_EQ(prototype->inputType(1), targetUint);
         EXPECT_EQ(prototype->inputType(2), targetUint);
+        EXPECT_FALSE(prototype->isPure());
+        for (CG::Var* input : prototype->inputs()) EXPECT_FALSE(input->isReadOnlyAndConstInC());
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kDecls[] = "int8 i8; uint8 u8; int16 i16; uint16 u16; int32 a, b; uint32 u; "
                           "double y; single g; boolean f; char ch; sfix16_En4 fx; "
-                          "enum E { A, B } e; int32[3] m, n; double[3] dm;";
+                          "enum E { A, B } e; int32[3] m, n; double[3] dm; complex<int32> c, d;";
 
 /// A kind of generated code that holds nothing the user wrote.
 constexpr QV::CdrFcnTypeEnum kGenerated = 0;
@@ -173,6 +173,8 @@ TEST(AnnotateIntExprs, LooksAtTheElementTypeOfMatrices) {
         {"m = m + n;", {"m + n"}},
         {"m = -n;", {"-n"}},
         {"dm = dm + dm;", {}},
+        // Complex integers count by their parts' type.
+        {"c = c + d;", {"c + d"}},
     });
 }
 
