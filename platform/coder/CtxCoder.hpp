@@ -116,6 +116,10 @@ enum CdrVarTypeEnum : int {
     CDR_VAR_CHART_OUTPUT = 7,
     CDR_VAR_MACHINE_LOCAL = 9,
     CDR_VAR_CHART_INPUT = 10,
+    /// State whose shadows, made for a continuous-time chart, take a role of their own.
+    CDR_VAR_CONTINUOUS_STATE = 31,
+    /// A shadow that keeps the value of any other state variable at an earlier major step.
+    CDR_VAR_STATE_SHADOW = 33,
     CDR_VAR_ACION_STATE_VAR = 35,
     CDR_VAR_CT_DATA = 45,
     /// Set to zero by the chart coder's resets; never range-checked.
@@ -123,6 +127,8 @@ enum CdrVarTypeEnum : int {
     /// The counter of the open activations of a call cycle.
     CDR_VAR_CYCLE_COUNTER = 69,
     CDR_VAR_CHART_CONSTANT = 86,
+    /// A shadow of a CDR_VAR_CONTINUOUS_STATE variable.
+    CDR_VAR_CONTINUOUS_STATE_SHADOW = 87,
 };
 
 struct VarInfoSettings {

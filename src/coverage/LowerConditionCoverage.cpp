@@ -78,6 +78,9 @@ void replaceByCall(cdr::CtxCoder const* aCoder, CG::Expr* aNode, CG::Fcn* aPlace
 } // namespace
 
 void LowerConditionCoverage::processFcn(CG::Fcn* aFcn) const {
+    // The placeholders are declared in the coder context's scope: without one there is nowhere
+    // to put them, and the function is left as it is.
+    if (fCtxCoder == nullptr) return;
     CG::Cfg* cfg = aFcn->cfg();
     for (CG::Node* node : cfg->nodes()) {
         if (!node->isExpr()) continue;

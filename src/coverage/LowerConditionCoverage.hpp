@@ -40,6 +40,7 @@ public:
     LowerConditionCoverage(Services const* aServices, cdr::CtxCoder const* aCoder)
         : FcnTransform(aServices, nullptr), fCtxCoder(aCoder) {}
 
+    /// Without a coder context the function is left as it is.
     void processFcn(CG::Fcn* aFcn) const override;
 
 private:

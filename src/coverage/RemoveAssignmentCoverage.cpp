@@ -3,10 +3,12 @@
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "chart/Model.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
+#include "foundation/Assert.hpp"
 #include "framework/Dictionary.hpp"
 #include "ir_support/ChartNodeKinds.hpp"
 #include "lowering/StmtOperands.hpp"
@@ -54,7 +56,9 @@ void RemoveAssignmentCoverage::collectAssignConditionNodes(CG::Expr* aNode,
 }
 
 std::uint32_t RemoveAssignmentCoverage::intOfExpr(CG::Expr* aNode, std::uint32_t aIndex) {
-    return lowering::unsignedOperand<unsigned int>(aNode, aIndex);
+    CG::QuasiNumericConst const* ie = lowering::integerOperand(aNode, aIndex);
+    CG_ASSERT(ie->fitsInHostUnsignedInt());
+    return ie->toHostUnsignedInt();
 }
 
 std::shared_ptr<ir::CoverageRecord>

@@ -24,12 +24,6 @@ namespace QV::xform {
 
 namespace {
 
-/// Variable kinds whose shadows take a role of their own.
-constexpr int kContinuousStateVarKind = 31;
-/// The roles of the shadows: of a variable of that kind, and of any other state variable.
-constexpr int kContinuousStateShadowRole = 87;
-constexpr int kStateShadowRole = 33;
-
 /// The callees whose calls set up and tear down the storage of a variable.
 constexpr std::string_view kInitFcnName = "@init";
 constexpr std::string_view kFreeFcnName = "@free";
@@ -91,7 +85,6 @@ CG::Fcn* generateFcn(CG::Scope* aScope, std::string_view aName, Body&& aBody) {
     return fcn;
 }
 
-/// target := source.
 void appendCopy(CG::CoreConstructionFacade& aFacade, CG::Var* aTarget, CG::Var* aSource) {
     aFacade.appendExprS(aFacade.assignE(aFacade.varE(aTarget), aFacade.derefE(aSource)));
 }
@@ -111,7 +104,8 @@ bool ContinuousTime::skip(Services const* /*aServices*/, cdr::CtxCoder const* aC
 }
 
 void ContinuousTime::processScope(CG::Scope* aScope) const {
-    if (aScope == nullptr) return;
+    // Without a coder context no variable is known to hold state and there is no initializer.
+    if (aScope == nullptr || fCtxCoder == nullptr) return;
     create_shadow_vars(aScope);
     CG::Fcn* store = construct_store_current_config(aScope);
     construct_restore_last_major_step(aScope);
@@ -131,9 +125,9 @@ void ContinuousTime::create_shadow_vars(CG::Scope* aScope) const {
             if (isStateVar(var, info)) {
                 CG::Var* first = vars.createVarKernel(var->type(), makeShadowVarName(var, 1));
                 CG::Var* second = vars.createVarKernel(var->type(), makeShadowVarName(var, 2));
-                int const role = info->getVarType() == kContinuousStateVarKind
-                                     ? kContinuousStateShadowRole
-                                     : kStateShadowRole;
+                int const role = info->getVarType() == cdr::CDR_VAR_CONTINUOUS_STATE
+                                     ? cdr::CDR_VAR_CONTINUOUS_STATE_SHADOW
+                                     : cdr::CDR_VAR_STATE_SHADOW;
                 fCtxCoder->registerVar(first, role, ir::Object());
                 fCtxCoder->registerVar(second, role, ir::Object());
                 fShadowVars.put(var, {first, second}, nullptr);

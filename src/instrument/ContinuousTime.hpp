@@ -46,6 +46,7 @@ public:
     /// state is suppressed.
     static bool skip(Services const* aServices, cdr::CtxCoder const* aCoder);
 
+    /// Leaves the scope as it is without a coder context.
     void processScope(CG::Scope* aScope) const override;
 
 private:

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ TEST(LowerConditionCoverage, APlaceholderTakesTheTypesOfTheOperandsThatItPassesO
     struct Row {
         char const* fBody;
         char const* fSignature;
+        /// An operand emptied before the run.
+        std::optional<std::uint32_t> fAbsent = std::nullopt;
     };
     Row const rows[] = {
         {"y = @TransitionCoverage(k, x > 0, 3u, 4u);",
@@ -124,9 +127,27 @@ TEST(LowerConditionCoverage, APlaceholderTakesTheTypesOfTheOperandsThatItPassesO
         {"b = @AssignmentConditionCoverageDef(k, c, &b, 1u, 5u, 9u);",
          "assignConditionCovFcn(predicateNumber int8, predicateNode boolean, chartEvent boolean*, "
          "class uint32, number uint32, tarid uint32) -> boolean"},
+        // An absent operand gives its parameter no type.
+        {"y = @TransitionCoverage(k, x > 0, 3u, 4u);",
+         "transCovFcn(objIdx <none>, predicateNode boolean, objType uint32, objNum uint32) -> "
+         "boolean",
+         0},
+        {"if (@TransitionConditionCoverage(h, x > 0, &e, 1u, 2u, 9u)) {}",
+         "transConditionCovFcn(predicateNumber int16, predicateNode boolean, chartEvent <none>, "
+         "class uint32, number uint32, tarid uint32) -> boolean",
+         2},
     };
     for (Row const& row : rows) {
         QvTest::ReadResult read = QvTest::readFcn(kDecls, row.fBody);
+        if (row.fAbsent.has_value()) {
+            std::uint32_t const absent = *row.fAbsent;
+            CG::Expr* node = nullptr;
+            for (CG::Node* candidate : read.cfg()->nodes())
+                if (candidate->isExpr() && candidate->kind() >= QV::xform::CDR_FIRST_NODE_KIND)
+                    node = static_cast<CG::Expr*>(candidate);
+            ASSERT_NE(node, nullptr) << row.fBody;
+            node->setSlot(absent, nullptr);
+        }
         QV::cdr::CtxCoder coder(read.fCtx.get(), {});
         host::HostServices services;
         LowerConditionCoverage(&services, &coder).processFcn(read.fFcn);
@@ -150,6 +171,14 @@ TEST(LowerConditionCoverage, APlaceholderTakesTheTypesOfTheOperandsThatItPassesO
         EXPECT_EQ(call->calleeFcn(), placeholder) << row.fBody;
         EXPECT_TRUE(QV::xform::LowerCoverageNodes::isCoverageFcnCall(call, &coder)) << row.fBody;
     }
+}
+
+TEST(LowerConditionCoverage, WithoutACoderContextTheFunctionIsLeftAsItIs) {
+    char const* body = "y = @TransitionCoverage(2u, x > 0, 3u, 4u);";
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, body);
+    host::HostServices services;
+    LowerConditionCoverage(&services, nullptr).processFcn(read.fFcn);
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), body);
 }
 
 TEST(LowerConditionCoverage, EveryNodeGetsAPrototypeOfItsOwn) {
@@ -226,7 +255,8 @@ TEST(LowerConditionCoverage, NestedCoverageMadeOuterFirstIsLoweredOnceAndOnlyWhe
         CG::Fcn* fcn = reader.readFcn(kDecls, row.fBody);
         CG::Expr* outer = nullptr;
         for (CG::Node* node : fcn->cfg()->nodes())
-            if (node->isExpr() && node->kind() > 4000) outer = static_cast<CG::Expr*>(node);
+            if (node->isExpr() && node->kind() >= QV::xform::CDR_FIRST_NODE_KIND)
+                outer = static_cast<CG::Expr*>(node);
         ASSERT_NE(outer, nullptr);
         outer->slot(1)->replaceWith(reader.readExpr(fcn, row.fInner));
         fcn->cfg()->makeCompact();

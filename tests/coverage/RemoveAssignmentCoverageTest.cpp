@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,7 +34,25 @@ using Ids = std::vector<std::uint32_t>;
 
 constexpr std::uint32_t M = CoverageRecord::kStruckOut;
 
-constexpr char kDecls[] = "double[3] m, p; double s, t; int32 e;";
+constexpr char kDecls[] = "double[3] m, p; double[:4] d, q; double s, t; int32 e;";
+
+/// A record that counts the calls of each of its setters.
+class CountingRecord : public CoverageRecord {
+public:
+    using CoverageRecord::CoverageRecord;
+
+    void setAssignmentCoverageIds(Ids aIds) override {
+        ++fAssignmentWrites;
+        CoverageRecord::setAssignmentCoverageIds(std::move(aIds));
+    }
+    void setAssignmentConditionCoverageIds(Ids aIds) override {
+        ++fConditionWrites;
+        CoverageRecord::setAssignmentConditionCoverageIds(std::move(aIds));
+    }
+
+    int fAssignmentWrites = 0;
+    int fConditionWrites = 0;
+};
 
 /// Types every expression again, operands first, the coverage nodes by their operand 1.
 void typeCoverage(CG::Fcn* aFcn) {
@@ -66,9 +85,9 @@ public:
         return object;
     }
     /// An object whose coverage record holds those lists.
-    std::shared_ptr<CoverageRecord> record(std::uint32_t aId, Ids aAssignments, Ids aConditions) {
-        auto record =
-            std::make_shared<CoverageRecord>(std::move(aAssignments), std::move(aConditions));
+    template <class Record = CoverageRecord>
+    std::shared_ptr<Record> record(std::uint32_t aId, Ids aAssignments, Ids aConditions) {
+        auto record = std::make_shared<Record>(std::move(aAssignments), std::move(aConditions));
         object(aId)->getTags()[QV::ir::tag::kCoverageTagKey] =
             std::make_shared<QV::ir::tag::CoverageTag>(record);
         return record;
@@ -94,6 +113,7 @@ TEST(RemoveAssignmentCoverage,
         kDecls,
         {
             {"m = @AssignmentCoverage(7u, p, 2u, 5u, 9u);", "m = p;"},
+            {"d = @AssignmentCoverage(7u, q, 2u, 5u, 9u);", "d = q;"},
             {"m = @AssignmentCoverage(7u, @AssignmentConditionCoverageDef(2u, p, &e, 1u, 5u, 9u) "
              "+ @AssignmentConditionCoverageDef(3u, m, &e, 1u, 6u, 9u), 2u, 5u, 9u);",
              "m = p + m;"},
@@ -105,6 +125,10 @@ TEST(RemoveAssignmentCoverage,
              "@AssignmentConditionCoverageDef(3u, p, &e, 1u, 6u, 9u), &e, 1u, 5u, 9u), 2u, 5u, "
              "9u);",
              "m = @AssignmentConditionCoverageDef(3u, p, &e, 1u, 6u, 9u);"},
+            // Nor does it stop at scalar coverage, which stays while the condition below it goes.
+            {"m = @AssignmentCoverage(7u, p + @AssignmentCoverage(8u, "
+             "@AssignmentConditionCoverageDef(2u, s, &e, 1u, 5u, 9u), 2u, 6u, 9u), 2u, 5u, 9u);",
+             "m = p + @AssignmentCoverage(8u, s, 2u, 6u, 9u);"},
             // Scalar coverage stays with its conditions, and so do conditions outside coverage.
             {"s = @AssignmentCoverage(7u, @AssignmentConditionCoverageDef(2u, t, &e, 1u, 5u, 9u), "
              "2u, 5u, 9u);",
@@ -148,7 +172,7 @@ TEST(RemoveAssignmentCoverage, TheObjectiveIsSoughtFromItsPositionDownwardsAndRo
         // Only the first match goes.
         {{9, 9}, "9u", {9, M}},
         {{5, 4, 4}, "4u", {5, M, 4}},
-        // Nothing matches: the list is written back as it was.
+        // Nothing matches: the list is written back as it was, and so is an empty one.
         {{1, 2, 3}, "8u", {1, 2, 3}},
         {{}, "4u", {}},
         // An objective beyond the signed range.
@@ -160,17 +184,21 @@ TEST(RemoveAssignmentCoverage, TheObjectiveIsSoughtFromItsPositionDownwardsAndRo
         QvTest::ReadResult assignment =
             QvTest::readFcn(kDecls, "m = @AssignmentCoverage(" + objective + ", p, 2u, 5u, 9u);");
         CoverageRig assignmentRig(assignment.fFcn);
-        auto assignmentRecord = assignmentRig.record(9, row.fIds, {});
+        auto assignmentRecord = assignmentRig.record<CountingRecord>(9, row.fIds, {});
         assignmentRig.run();
         EXPECT_EQ(assignmentRecord->getAssignmentCoverageIds(), row.fAfter) << objective;
+        EXPECT_EQ(assignmentRecord->fAssignmentWrites, 1) << objective;
+        EXPECT_EQ(assignmentRecord->fConditionWrites, 0) << objective;
 
         QvTest::ReadResult condition =
             QvTest::readFcn(kDecls, "m = @AssignmentCoverage(0u, @AssignmentConditionCoverageDef(" +
                                         objective + ", p, &e, 1u, 5u, 8u), 2u, 5u, 9u);");
         CoverageRig conditionRig(condition.fFcn);
-        auto conditionRecord = conditionRig.record(8, {}, row.fIds);
+        auto conditionRecord = conditionRig.record<CountingRecord>(8, {}, row.fIds);
         conditionRig.run();
         EXPECT_EQ(conditionRecord->getAssignmentConditionCoverageIds(), row.fAfter) << objective;
+        EXPECT_EQ(conditionRecord->fConditionWrites, 1) << objective;
+        EXPECT_EQ(conditionRecord->fAssignmentWrites, 0) << objective;
     }
 }
 
@@ -233,7 +261,14 @@ TEST(RemoveAssignmentCoverage, AnObjectiveThatNoUnsignedIntHoldsFailsAnAssertion
                                                               objective + ", p, 2u, 5u, 9u);");
         CoverageRig rig(read.fFcn);
         rig.record(9, {7}, {});
-        EXPECT_THROW(rig.run(), foundation::AssertionFailure) << objective;
+        try {
+            rig.run();
+            ADD_FAILURE() << "no failure for " << objective;
+        } catch (foundation::AssertionFailure const& failure) {
+            EXPECT_NE(std::string(failure.what()).find("ie->fitsInHostUnsignedInt()"),
+                      std::string::npos)
+                << failure.what();
+        }
     }
 }
 

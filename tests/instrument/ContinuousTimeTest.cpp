@@ -29,8 +29,8 @@ namespace {
 
 using enum QV::cdr::CdrVarTypeEnum;
 
-/// A state kind whose shadows take the role of continuous state, and another state kind.
-constexpr int kContinuousKind = 31;
+/// A state kind whose shadows take a role of their own, and another state kind.
+constexpr int kContinuousKind = CDR_VAR_CONTINUOUS_STATE;
 constexpr int kStateKind = CDR_VAR_CHART_LOCAL;
 /// A kind that holds no state.
 constexpr int kOutputKind = CDR_VAR_CHART_OUTPUT;
@@ -170,7 +170,10 @@ TEST(ContinuousTime, EveryStateVariableGetsTwoKernelShadowsUnderTheRoleOfItsKind
         int fKind;
         int fRole;
     };
-    Row const rows[] = {{kContinuousKind, 87}, {kStateKind, 33}, {CDR_VAR_CT_DATA, 33}, {94, 33}};
+    Row const rows[] = {{kContinuousKind, CDR_VAR_CONTINUOUS_STATE_SHADOW},
+                        {kStateKind, CDR_VAR_STATE_SHADOW},
+                        {CDR_VAR_CT_DATA, CDR_VAR_STATE_SHADOW},
+                        {94, CDR_VAR_STATE_SHADOW}};
     for (Row const& row : rows) {
         ShadowRig rig({{"x", row.fKind}});
         rig.initializer("");
@@ -272,6 +275,15 @@ TEST(ContinuousTime, TheGeneratedFunctionsMoveTheStateInTheOrderOfTheScope) {
 TEST(ContinuousTime, WithoutAnInitializerTheTransformFails) {
     ShadowRig rig(kVars);
     EXPECT_THROW(rig.run(), foundation::AssertionFailure);
+}
+
+TEST(ContinuousTime, WithoutACoderContextTheScopeIsLeftAsItIs) {
+    ShadowRig rig(kVars);
+    rig.initializer("@init(&x);");
+    std::size_t const members = rig.scope()->size();
+    QV::xform::ContinuousTime(&rig.fServices, nullptr).apply(rig.scope());
+    EXPECT_EQ(rig.scope()->size(), members);
+    EXPECT_EQ(rig.body("init"), "@init(&x);");
 }
 
 /// The integer values of the variables, by name.

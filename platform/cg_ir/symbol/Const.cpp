@@ -34,6 +34,16 @@ std::int64_t QuasiNumericConst::toInt() const {
 
 bool QuasiNumericConst::fitsInDouble() const { return fValue->fitsIn(FXP::DataType::doubleT()); }
 
+bool QuasiNumericConst::fitsInHostUnsignedInt() const {
+    return fValue->fitsIn(FXP::DataType::intT(false, 32));
+}
+
+std::uint32_t QuasiNumericConst::toHostUnsignedInt() const {
+    CG_ASSERT(fitsInHostUnsignedInt());
+    // Every value of uint32 is one of int64 too.
+    return static_cast<std::uint32_t>(toInt());
+}
+
 bool cg_const_is_function(Const const* aConst) {
     return aConst != nullptr && aConst->form() == Const::Form::Function;
 }

@@ -63,6 +63,10 @@ public:
     /// The value as a signed integer; the value must be an integer that fits.
     std::int64_t toInt() const;
     bool fitsInDouble() const;
+    /// Whether an unsigned 32-bit host integer holds the value exactly.
+    bool fitsInHostUnsignedInt() const;
+    /// The value as an unsigned 32-bit host integer; it must fit.
+    std::uint32_t toHostUnsignedInt() const;
 
     static bool isa(Symbol const* aSymbol) {
         return Const::isa(aSymbol) &&
