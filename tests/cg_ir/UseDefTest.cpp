@@ -152,6 +152,10 @@ TEST(UseDef, DefinitionsReachThroughStraightCodeBranchesAndLoops) {
 }
 
 TEST(UseDef, ALoopReadsItsStartOnEntryItsStepOnTheWayRoundAndItsEndAtEveryTest) {
+    constexpr char kNested[] =
+        "x = 1; for (i = 0; i < n; i += 1) { for (j = x; j < n; j += x) { x = 2; } x = 3; }";
+    constexpr char kNestedStep[] =
+        "s = 1; for (i = 0; i < n; i += s) { for (j = 0; j < n; j += 1) { s = 2; } }";
     struct LoopRow {
         char const* fBody;
         int fLoop;
@@ -171,21 +175,9 @@ TEST(UseDef, ALoopReadsItsStartOnEntryItsStepOnTheWayRoundAndItsEndAtEveryTest) 
         {"i = 7; for (i = 0; i < n - i; i += 1) {}", 0, Operand::End, "i", {"loop i"}},
         {"x = 1; for (i = 0; i < x; i += 1) { x = 2; }", 0, Operand::End, "x", {"x = 1", "x = 2"}},
         // An inner loop is entered from the outer body and comes round within itself.
-        {"x = 1; for (i = 0; i < n; i += 1) { for (j = x; j < n; j += x) { x = 2; } x = 3; }",
-         1,
-         Operand::Start,
-         "x",
-         {"x = 1", "x = 3"}},
-        {"x = 1; for (i = 0; i < n; i += 1) { for (j = x; j < n; j += x) { x = 2; } x = 3; }",
-         1,
-         Operand::Step,
-         "x",
-         {"x = 2"}},
-        {"s = 1; for (i = 0; i < n; i += s) { for (j = 0; j < n; j += 1) { s = 2; } }",
-         0,
-         Operand::Step,
-         "s",
-         {"s = 1", "s = 2"}},
+        {kNested, 1, Operand::Start, "x", {"x = 1", "x = 3"}},
+        {kNested, 1, Operand::Step, "x", {"x = 2"}},
+        {kNestedStep, 0, Operand::Step, "s", {"s = 1", "s = 2"}},
     };
     for (LoopRow const& row : rows) {
         Chains chains(row.fBody);
@@ -200,8 +192,9 @@ TEST(UseDef, ChainsListDefinitionsInTheOrderOfTheWalk) {
     Chains then("x = 1; if (c > 0) { x = 2; } y = x; x = 3;");
     EXPECT_EQ(then.overwritesOf("x", 0, false), (Texts{"x = 3", "x = 2"}));
 
-    Chains loop("x = 0; for (i = 0; i < n; i += 1) { z = x; x = 5; } x = 6; y = x;");
+    Chains loop("x = 0; for (i = 0; i < n; i += 1) { z = x; x = 5; } x = 6;");
     EXPECT_EQ(loop.defsReadBy("z", false), (Texts{"x = 0", "x = 5"}));
+    EXPECT_EQ(loop.overwritesOf("x", 0, false), (Texts{"x = 6", "x = 5"}));
 }
 
 TEST(UseDef, AReadInsideTheWritingStatementSeesTheDefinitionBefore) {
