@@ -28,13 +28,10 @@ namespace {
 
 using CG::cg_type_is_complex_any;
 
-/// Calls of functions of this ownership are never checked.
-constexpr int kUncheckedOwnership = 1;
-
-/// The constant links of a guideline check: link 1 holds this number, links 2 to 6 zero, and the
-/// last link the check's label.
+/// The constant links of a guideline check: link 1 holds this number, the links after it zero,
+/// and the last link the check's label.
 constexpr double kGuidelineCheckLink1 = 34.0;
-constexpr int kLabelLink = 7;
+constexpr int kLabelLink = CG::CheckExpr::kNumConstLinks - 1;
 
 enum class Guideline : std::uint8_t { None, Denominator, SquareRoot, Logarithm };
 
@@ -47,33 +44,61 @@ Guideline chooseGuideline(CG::TessivAnalysisOptions const& aOptions, CG::Intrins
     return Guideline::None;
 }
 
+/// The label that the guideline's check carries; null for none.
 char const* labelOf(Guideline aGuideline) {
     switch (aGuideline) {
     case Guideline::Denominator:
         return "Hidk_0002";
     case Guideline::SquareRoot:
         return "Hidk_0003";
-    default:
+    case Guideline::Logarithm:
         return "Hidk_0004";
+    case Guideline::None:
+        break;
     }
+    return nullptr;
 }
 
+/// Whether calls of the intrinsic may get a check: the remainders, square root and logarithms.
 bool isCandidate(CG::Intrinsic::Id aId) {
     using enum CG::Intrinsic::Id;
     return aId == LOG || aId == LOG10 || aId == SQRT || aId == REM || aId == FMOD;
 }
 
-/// Double, single, the integers and fixed point (type kinds 16 to 23).
+/// The type kinds from double to fixed point: double, single, inferred, the integers and fixed
+/// point.
 bool isNumericType(CG::Type const* aType) {
     if (aType == nullptr) return false;
-    auto const kind = static_cast<int>(aType->typeKind());
-    return kind >= 16 && kind <= 23;
+    CG::TypeKind const kind = aType->typeKind();
+    return kind >= CG::TypeKind::Double && kind <= CG::TypeKind::Fixpt;
+}
+
+bool isBooleanType(CG::Type const* aType) {
+    return aType != nullptr && aType->typeKind() == CG::TypeKind::Boolean;
 }
 
 /// The remainder intrinsic itself, where a chain of wrappers ends.
 bool isRemIntrinsic(CG::Fcn const* aFcn) {
     return aFcn->name() != nullptr && std::string_view(aFcn->name()) == "rem" &&
            CG::IntrinsicFcn::isa(aFcn);
+}
+
+/// What the guideline's check states of a copy of aValue, whose type without its matrix wrapper
+/// is aType: a boolean denominator is true, a numeric one is not zero, the argument of a square
+/// root is not negative and that of a logarithm is positive. The zero is of aType.
+CG::Expr* conditionOn(CG::CoreConstructionFacade& aFacade, Guideline aGuideline, CG::Expr* aValue,
+                      CG::Type* aType) {
+    CG::Expr* value = aFacade.cloneE(aValue);
+    if (isBooleanType(aType)) return aFacade.equalE(value, aFacade.boolE(true));
+    CG::Expr* zero = aFacade.numericConstE(aType, 0.0);
+    switch (aGuideline) {
+    case Guideline::Denominator:
+        return aFacade.notEqualE(value, zero);
+    case Guideline::SquareRoot:
+        return aFacade.greaterThanEqualE(value, zero);
+    default:
+        return aFacade.greaterThanE(value, zero);
+    }
 }
 
 /// A guideline check of the condition with its constant links.
@@ -105,7 +130,7 @@ void InstrumentMathFcns::checkAndInstrumentMathFcns(CG::Fcn* aFcn) const {
     // The checks go before the statement being walked, where the walk does not come back.
     for (CG::CallExpr* call : CG::CfgPreOrderCallExprIterator(cfg)) {
         CG::Fcn* callee = call->calleeFcnOrNull();
-        if (callee == nullptr || callee->fcnOwnership() == kUncheckedOwnership) continue;
+        if (callee == nullptr || callee->fcnOwnership() == CG::Fcn::kUncheckedOwnership) continue;
         if (callee->name() == nullptr) continue;
         CG::Intrinsic::Id const id = CG::Intrinsic::fromName(callee->name());
         if (!isCandidate(id)) continue;
@@ -117,32 +142,25 @@ void InstrumentMathFcns::checkAndInstrumentMathFcns(CG::Fcn* aFcn) const {
         std::uint32_t number = 0;
         if (!fUtilities->shouldInstrumentCall(call, object, number)) continue;
 
-        CG::Expr* condition = nullptr;
+        CG::Expr* tested = nullptr;
+        CG::Type* inputType = nullptr;
         if (guideline == Guideline::Denominator) {
-            CG::Expr* denominator = id == CG::Intrinsic::REM && call->numInputs() == 1
-                                        ? findDenominatorInputOfRemFcn(callee, call->input(0))
-                                        : call->input(1);
-            CG::Type* inputType = type::cdr_type_strip_off_matrix(denominator->type());
+            tested = id == CG::Intrinsic::REM && call->numInputs() == 1
+                         ? findDenominatorInputOfRemFcn(callee, call->input(0))
+                         : call->input(1);
+            inputType = type::cdr_type_strip_off_matrix(tested->type());
             CG_ASSERT(!cg_type_is_complex_any(inputType));
-            if (inputType != nullptr && inputType->typeKind() == CG::TypeKind::Boolean) {
-                condition = facade.equalE(facade.cloneE(denominator), facade.boolE(true));
-            } else {
-                CG_ASSERT_TEXT(isNumericType(inputType), "Cast failed");
-                condition = facade.notEqualE(facade.cloneE(denominator),
-                                             facade.numericConstE(inputType, 0.0));
-            }
+            CG_ASSERT_TEXT(isBooleanType(inputType) || isNumericType(inputType), "Cast failed");
         } else {
+            // A call with a complex result is meant for any real argument.
             if (cg_type_is_complex_any(type::cdr_type_strip_off_matrix(call->type()))) continue;
-            CG::Expr* argument = call->input(0);
-            CG::Type* argumentType = type::cdr_type_strip_off_matrix(argument->type());
-            CG_ASSERT_TEXT(isNumericType(argumentType), "Cast failed");
-            CG::Expr* zero = facade.numericConstE(argumentType, 0.0);
-            condition = guideline == Guideline::SquareRoot
-                            ? facade.greaterThanEqualE(facade.cloneE(argument), zero)
-                            : facade.greaterThanE(facade.cloneE(argument), zero);
+            tested = call->input(0);
+            inputType = type::cdr_type_strip_off_matrix(tested->type());
+            CG_ASSERT_TEXT(isNumericType(inputType), "Cast failed");
         }
 
-        CG::CheckExpr* check = makeCheck(facade, condition, labelOf(guideline));
+        CG::CheckExpr* check = makeCheck(facade, conditionOn(facade, guideline, tested, inputType),
+                                         labelOf(guideline));
         fUtilities->registerCheck(cfg, check, object, number);
         cfg->insertStmt(call->rootStmt()->inPort(0)->firstEdge(), facade.exprS(check));
     }

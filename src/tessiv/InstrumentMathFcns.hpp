@@ -36,6 +36,7 @@ public:
     InstrumentMathFcns(Services const* aServices, cdr::CtxCoder const* aCoder,
                        std::shared_ptr<AbstractUtilities> aUtilities);
 
+    /// Checks the math calls of aFcn (checkAndInstrumentMathFcns).
     void processFcn(CG::Fcn* aFcn) const override;
     /// Inserts the checks before the statements of aFcn that call the math functions.
     void checkAndInstrumentMathFcns(CG::Fcn* aFcn) const;

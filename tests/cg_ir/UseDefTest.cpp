@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr char kDecls[] = "int32 x, y, z, c, i, n; fcn h(int32) -> (int32 y1, int32 y2);";
+constexpr char kDecls[] = "int32 x, y, z, c, i, j, n, b, s; fcn h(int32) -> (int32 y1, int32 y2);";
 
 using Texts = std::vector<std::string>;
 
@@ -28,12 +29,20 @@ std::string describe(CG::Node const* aDef) {
     return std::string("loop ") + static_cast<CG::VarExpr const*>(aDef)->var()->name();
 }
 
-Texts sorted(CG::BasicUseDefInterface::NodeIterator aIter) {
+Texts inGivenOrder(CG::BasicUseDefInterface::NodeIterator aIter) {
     Texts texts;
     for (; aIter.hasCurrent(); aIter.advance()) texts.push_back(describe(aIter.current()));
+    return texts;
+}
+
+Texts sorted(CG::BasicUseDefInterface::NodeIterator aIter) {
+    Texts texts = inGivenOrder(aIter);
     std::sort(texts.begin(), texts.end());
     return texts;
 }
+
+/// The operands of a loop head that read variables, by their slots.
+enum class Operand : std::uint32_t { Start = 1, End = 2, Step = 3 };
 
 /// The first assignment to the variable of that name that was read.
 CG::Expr* assignmentTo(CG::Cfg* aCfg, std::string_view aName) {
@@ -59,7 +68,7 @@ struct Chains {
 
     /// The definitions that reach the one variable read in the right side of the assignment to
     /// aTarget.
-    Texts defsReadBy(std::string_view aTarget) {
+    Texts defsReadBy(std::string_view aTarget, bool aSorted = true) {
         CG::Expr* assign = assignmentTo(fRead.cfg(), aTarget);
         if (assign == nullptr) return {};
         Texts found;
@@ -67,20 +76,40 @@ struct Chains {
         for (CG::VarExpr* use :
              CG::postOrder<CG::VarExpr>(static_cast<CG::AssignExpr*>(assign)->rhs())) {
             ++uses;
-            found = sorted(fUseDef.defs(use));
+            found = aSorted ? sorted(fUseDef.defs(use)) : inGivenOrder(fUseDef.defs(use));
         }
         EXPECT_EQ(uses, 1) << aTarget;
         return found;
     }
+    /// The definitions that reach the one read of aVar in an operand of the loop that was read
+    /// aNth, counting from 0.
+    Texts defsReadInLoop(int aNth, Operand aOperand, std::string_view aVar) {
+        for (CG::Node* node : fRead.cfg()->nodes()) {
+            if (!CG::AbstractForEntryStmt::isa(node) || aNth-- > 0) continue;
+            Texts found;
+            int uses = 0;
+            for (CG::VarExpr* use :
+                 CG::postOrder<CG::VarExpr>(node->slot(static_cast<std::uint32_t>(aOperand)))) {
+                if (use->var()->name() != aVar) continue;
+                ++uses;
+                found = sorted(fUseDef.defs(use));
+            }
+            EXPECT_EQ(uses, 1) << aVar;
+            return found;
+        }
+        ADD_FAILURE() << "no loop " << aNth;
+        return {};
+    }
     /// The definitions that overwrite the one on the left of the assignment to aTarget.
-    Texts overwritesOf(std::string_view aTarget, int aNth = 0) {
+    Texts overwritesOf(std::string_view aTarget, int aNth = 0, bool aSorted = true) {
         for (CG::Node* node : fRead.cfg()->nodes()) {
             if (node->op() != CG::Op::ASSIGN_EXPR) continue;
             auto* target = static_cast<CG::AssignExpr*>(node)->lhs();
             if (!CG::VarExpr::isa(target) ||
                 static_cast<CG::VarExpr*>(target)->var()->name() != aTarget || aNth-- > 0)
                 continue;
-            return sorted(fUseDef.def_def_invs(target));
+            return aSorted ? sorted(fUseDef.def_def_invs(target))
+                           : inGivenOrder(fUseDef.def_def_invs(target));
         }
         ADD_FAILURE() << "no assignment to " << aTarget;
         return {};
@@ -111,11 +140,61 @@ TEST(UseDef, DefinitionsReachThroughStraightCodeBranchesAndLoops) {
         {"x = 0; for (i = 0; i < n; i += 1) { x = 5; } y = x;", "y", {"x = 0", "x = 5"}},
         {"for (i = 0; i < n; i += 1) { z = i; }", "z", {"loop i"}},
         {"i = 7; for (i = 0; i < n; i += 1) {} y = i;", "y", {"loop i"}},
+        // A write in the step happens only on the way round; one in the start only on entry.
+        {"b = 1; for (i = 0; i < n; i += b++) { z = b; }", "z", {"b = 1", "b++"}},
+        {"b = 1; for (i = b--; i < n; i += 1) { z = b; } y = b;", "z", {"b--"}},
+        {"b = 1; for (i = b--; i < n; i += 1) { z = b; } y = b;", "y", {"b--"}},
     };
     for (Row const& row : rows) {
         Chains chains(row.fBody);
         EXPECT_EQ(chains.defsReadBy(row.fTarget), row.fDefs) << row.fBody;
     }
+}
+
+TEST(UseDef, ALoopReadsItsStartOnEntryItsStepOnTheWayRoundAndItsEndAtEveryTest) {
+    constexpr char kNested[] =
+        "x = 1; for (i = 0; i < n; i += 1) { for (j = x; j < n; j += x) { x = 2; } x = 3; }";
+    constexpr char kNestedStep[] =
+        "s = 1; for (i = 0; i < n; i += s) { for (j = 0; j < n; j += 1) { s = 2; } }";
+    struct LoopRow {
+        char const* fBody;
+        int fLoop;
+        Operand fOperand;
+        char const* fVar;
+        Texts fDefs;
+    };
+    LoopRow const rows[] = {
+        {"b = 1; for (i = b; i < n; i += 1) { b = 2; }", 0, Operand::Start, "b", {"b = 1"}},
+        {"b = 1; for (i = b--; i < n; i += 1) {}", 0, Operand::Start, "b", {"b = 1"}},
+        {"s = 1; for (i = 0; i < n; i += s) { s = 2; }", 0, Operand::Step, "s", {"s = 2"}},
+        {"s = 1; for (i = 0; i < n; i += s) { s++; }", 0, Operand::Step, "s", {"s++"}},
+        // The step adds to the index that the head set, or that the body wrote last.
+        {"i = 7; for (i = 1; i < n; i += i) {}", 0, Operand::Step, "i", {"loop i"}},
+        {"for (i = 1; i < n; i += i) { i = 5; }", 0, Operand::Step, "i", {"i = 5"}},
+        // Every test follows the setting of the index, on entry and on the way round.
+        {"i = 7; for (i = 0; i < n - i; i += 1) {}", 0, Operand::End, "i", {"loop i"}},
+        {"x = 1; for (i = 0; i < x; i += 1) { x = 2; }", 0, Operand::End, "x", {"x = 1", "x = 2"}},
+        // An inner loop is entered from the outer body and comes round within itself.
+        {kNested, 1, Operand::Start, "x", {"x = 1", "x = 3"}},
+        {kNested, 1, Operand::Step, "x", {"x = 2"}},
+        {kNestedStep, 0, Operand::Step, "s", {"s = 1", "s = 2"}},
+    };
+    for (LoopRow const& row : rows) {
+        Chains chains(row.fBody);
+        EXPECT_EQ(chains.defsReadInLoop(row.fLoop, row.fOperand, row.fVar), row.fDefs) << row.fBody;
+    }
+}
+
+TEST(UseDef, ChainsListDefinitionsInTheOrderOfTheWalk) {
+    // The walk takes a branch's last port first, and the code after a loop before its body.
+    Chains branches("x = 1; if (c > 0) { x = 2; } else { x = 3; } y = x;");
+    EXPECT_EQ(branches.defsReadBy("y", false), (Texts{"x = 3", "x = 2"}));
+    Chains then("x = 1; if (c > 0) { x = 2; } y = x; x = 3;");
+    EXPECT_EQ(then.overwritesOf("x", 0, false), (Texts{"x = 3", "x = 2"}));
+
+    Chains loop("x = 0; for (i = 0; i < n; i += 1) { z = x; x = 5; } x = 6;");
+    EXPECT_EQ(loop.defsReadBy("z", false), (Texts{"x = 0", "x = 5"}));
+    EXPECT_EQ(loop.overwritesOf("x", 0, false), (Texts{"x = 6", "x = 5"}));
 }
 
 TEST(UseDef, AReadInsideTheWritingStatementSeesTheDefinitionBefore) {

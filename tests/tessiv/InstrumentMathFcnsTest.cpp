@@ -36,7 +36,7 @@ using QvTest::unchanged;
 
 // The callees are known by their names alone; log10 takes and gives a matrix.
 constexpr char kDecls[] =
-    "double x, z, y; boolean f; int32 a, b; double[3] m, m2; "
+    "double x, z, y; boolean f; int32 a, b; single r; double[3] m, m2; int16[3] k; "
     "fcn sqrt(double) -> (double); fcn log(double) -> (double); "
     "fcn log10(double[3]) -> (double[3]); fcn fmod(double, double) -> (double); "
     "fcn rem(double, boolean) -> (double); fcn abs(double) -> (double); fcn g(double) -> (double);";
@@ -86,37 +86,41 @@ TEST(InstrumentMathFcns, LeavesFunctionsAloneWithoutOptionsOrCandidates) {
 TEST(InstrumentMathFcns, EachCallGetsTheFirstEnabledCheckOfItsFunction) {
     struct Row {
         Options fOptions;
-        char const* fBefore;
-        char const* fAfter;
+        QvTest::Rewrite fRewrite;
     };
     Row const rows[] = {
-        {{.f0002 = true}, "y = sqrt(x);", "y = sqrt(x);"},
+        {{.f0002 = true}, {"y = sqrt(x);", unchanged}},
         {{.f0002 = true, .f0003 = true},
-         "y = sqrt(x);",
-         "check<6, \"Hidk_0003\">(x >= 0.0); y = sqrt(x);"},
-        {{.f0003 = true}, "y = log(x);", "y = log(x);"},
-        {{.f0004 = true}, "y = log(x);", "check<6, \"Hidk_0004\">(x > 0.0); y = log(x);"},
-        {{.f0003 = true, .f0004 = true}, "y = fmod(x, z);", "y = fmod(x, z);"},
-        {kAll, "y = fmod(x, z);", "check<6, \"Hidk_0002\">(z != 0.0); y = fmod(x, z);"},
-        {kAll, "y = rem(x, f);", "check<6, \"Hidk_0002\">(f == true); y = rem(x, f);"},
-        // A matrix argument is compared with a scalar zero of its element type.
-        {kAll, "m2 = log10(m);", "check<6, \"Hidk_0004\">(m > 0.0); m2 = log10(m);"},
+         {"y = sqrt(x);", "check<6, \"Hidk_0003\">(x >= 0.0); y = sqrt(x);"}},
+        {{.f0003 = true}, {"y = log(x);", unchanged}},
+        {{.f0004 = true}, {"y = log(x);", "check<6, \"Hidk_0004\">(x > 0.0); y = log(x);"}},
+        {{.f0003 = true, .f0004 = true}, {"y = fmod(x, z);", unchanged}},
+        {kAll, {"y = fmod(x, z);", "check<6, \"Hidk_0002\">(z != 0.0); y = fmod(x, z);"}},
+        {kAll, {"y = rem(x, f);", "check<6, \"Hidk_0002\">(f == true); y = rem(x, f);"}},
+        // The zero is of the tested value's own type; a matrix's is that of its elements.
+        {kAll, {"y = fmod(x, b);", "check<6, \"Hidk_0002\">(b != 0); y = fmod(x, b);"}},
+        {kAll, {"y = sqrt(r);", "check<6, \"Hidk_0003\">(r >= 0.0f); y = sqrt(r);"}},
+        {kAll, {"m2 = log10(m);", "check<6, \"Hidk_0004\">(m > 0.0); m2 = log10(m);"}},
+        {kAll, {"m2 = log10(k);", "check<6, \"Hidk_0004\">(k > 0i16); m2 = log10(k);"}},
         // The check tests a copy of the argument; the copy of a call in it gets no check.
-        {kAll, "y = sqrt(x + z);", "check<6, \"Hidk_0003\">(x + z >= 0.0); y = sqrt(x + z);"},
-        {kAll, "y = sqrt(log(x));",
-         "check<6, \"Hidk_0003\">(log(x) >= 0.0); check<6, \"Hidk_0004\">(x > 0.0); "
-         "y = sqrt(log(x));"},
+        {kAll, {"y = sqrt(x + z);", "check<6, \"Hidk_0003\">(x + z >= 0.0); y = sqrt(x + z);"}},
+        {kAll,
+         {"y = sqrt(log(x));",
+          "check<6, \"Hidk_0003\">(log(x) >= 0.0); check<6, \"Hidk_0004\">(x > 0.0); "
+          "y = sqrt(log(x));"}},
         // Two calls in one statement: the first visited stands farthest from it.
-        {kAll, "y = sqrt(x) + sqrt(z);",
-         "check<6, \"Hidk_0003\">(x >= 0.0); check<6, \"Hidk_0003\">(z >= 0.0); "
-         "y = sqrt(x) + sqrt(z);"},
+        {kAll,
+         {"y = sqrt(x) + sqrt(z);",
+          "check<6, \"Hidk_0003\">(x >= 0.0); check<6, \"Hidk_0003\">(z >= 0.0); "
+          "y = sqrt(x) + sqrt(z);"}},
         // The check goes right before the statement, wherever that stands.
-        {kAll, "if (sqrt(x) > 1.0) { y = log(z); } else { y = 0.0; }",
-         "check<6, \"Hidk_0003\">(x >= 0.0); if (sqrt(x) > 1.0) { check<6, \"Hidk_0004\">(z > "
-         "0.0); y = log(z); } else { y = 0.0; }"},
+        {kAll,
+         {"if (sqrt(x) > 1.0) { y = log(z); } else { y = 0.0; }",
+          "check<6, \"Hidk_0003\">(x >= 0.0); if (sqrt(x) > 1.0) { check<6, \"Hidk_0004\">(z > "
+          "0.0); y = log(z); } else { y = 0.0; }"}},
     };
     for (Row const& row : rows)
-        QvTest::expectRewrites(kDecls, {{row.fBefore, row.fAfter}}, instrumenting(row.fOptions));
+        QvTest::expectRewrites(kDecls, {row.fRewrite}, instrumenting(row.fOptions));
 }
 
 /// A function read into a context that the test prepares first, and the transform's parts.
@@ -198,6 +202,42 @@ TEST(InstrumentMathFcns, TheUtilitiesObjectDecidesForEachCallAndIsToldOfEveryChe
     EXPECT_EQ(CG::StringConst::cast(check->constLink(7))->toString(), std::string("Hidk_0003"));
 }
 
+/// Utilities that clear the graph's links flag when they accept a call and note, when its check
+/// is registered, how many link changes the graph counted in between and whether it is flagged.
+class Watching : public host::HostUtilities {
+public:
+    using HostUtilities::HostUtilities;
+
+    bool shouldInstrumentCall(CG::CallExpr* aCall, QV::ir::Object& aObject,
+                              std::uint32_t& aNumber) override {
+        aCall->cfg()->clearFlags(CG::kCfgLinksChangedFlag);
+        fAcceptedAt = aCall->cfg()->modCount();
+        return HostUtilities::shouldInstrumentCall(aCall, aObject, aNumber);
+    }
+    void registerCheck(CG::Cfg* aCfg, CG::CheckExpr* aCheck, QV::ir::Object const& aObject,
+                       std::uint32_t aNumber) override {
+        fChanges = aCfg->modCount() - fAcceptedAt;
+        fFlagged = (aCfg->flags() & CG::kCfgLinksChangedFlag) != 0;
+        HostUtilities::registerCheck(aCfg, aCheck, aObject, aNumber);
+    }
+
+    std::uint64_t fAcceptedAt = 0;
+    std::uint64_t fChanges = 0;
+    bool fFlagged = false;
+};
+
+TEST(InstrumentMathFcns, SettingTheLinksOfACheckMarksTheGraphAsChanged) {
+    Rig rig;
+    auto watching = std::make_shared<Watching>(&rig.fCoder);
+    rig.fUtilities = watching;
+    rig.read(kDecls, "y = sqrt(x);");
+    rig.run();
+    ASSERT_EQ(watching->checks().size(), 1U);
+    // Each of the seven links counts as a change, besides what building the condition counts.
+    EXPECT_GE(watching->fChanges, 7U);
+    EXPECT_TRUE(watching->fFlagged);
+}
+
 TEST(InstrumentMathFcns, AComplexResultGetsNoRootOrLogarithmCheckAfterTheCallWasAsked) {
     Rig rig;
     int asked = 0;
@@ -205,18 +245,19 @@ TEST(InstrumentMathFcns, AComplexResultGetsNoRootOrLogarithmCheckAfterTheCallWas
         ++asked;
         return true;
     });
-    rig.read("double x; complex<double> c; fcn log(double) -> (complex<double>); "
-             "fcn sqrt(double) -> (complex<double>);",
-             "c = log(x); c = sqrt(x);");
-    EXPECT_EQ(rig.run(), "c = log(x); c = sqrt(x);");
-    EXPECT_EQ(asked, 2);
+    rig.read("double x; complex<double> c; double[3] m; complex<double>[3] cm; "
+             "fcn log(double) -> (complex<double>); fcn sqrt(double) -> (complex<double>); "
+             "fcn log10(double[3]) -> (complex<double>[3]);",
+             "c = log(x); c = sqrt(x); cm = log10(m);");
+    EXPECT_EQ(rig.run(), "c = log(x); c = sqrt(x); cm = log10(m);");
+    EXPECT_EQ(asked, 3);
     EXPECT_TRUE(rig.fUtilities->checks().empty());
 }
 
 TEST(InstrumentMathFcns, CallsOfOwnedFunctionsAndTransformsWithoutUtilitiesCheckNothing) {
     Rig owned;
     owned.read(kDecls, "y = sqrt(x);");
-    owned.fcn("sqrt")->setFcnOwnership(1);
+    owned.fcn("sqrt")->setFcnOwnership(CG::Fcn::kUncheckedOwnership);
     EXPECT_EQ(owned.run(), "y = sqrt(x);");
 
     // As the schedule makes it: without a utilities object.
@@ -285,6 +326,13 @@ struct Wrappers : Rig {
             f.appendExprS(f.assignE(y, f.callE(fRem, {f.derefE(u), f.derefE(d)})));
         });
     }
+    /// y = rem(7.0, u): the wrapper's own input is the denominator.
+    CG::Fcn* passingItsInput(char const* aName) {
+        return define(aName, [&](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* y) {
+            f.appendExprS(
+                f.assignE(y, f.callE(fRem, {f.numericConstE(fDouble, 7.0), f.derefE(u)})));
+        });
+    }
     /// y = aCallee(u).
     CG::Fcn* forwarding(char const* aName, CG::Fcn* aCallee) {
         return define(aName, [&](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* y) {
@@ -293,71 +341,89 @@ struct Wrappers : Rig {
     }
 };
 
+/// A constant denominator: d = 3.0.
+void assignsThree(CG::CoreConstructionFacade& aFacade, CG::Var*, CG::Var* aDenominator) {
+    aFacade.appendExprS(
+        aFacade.assignE(aDenominator, aFacade.numericConstE(aFacade.doubleT(), 3.0)));
+}
+
 TEST(InstrumentMathFcns, AOneInputRemTestsTheDenominatorThatItsWrappersPassOn) {
-    {
-        // The wrapper hands its own input on as the denominator: the call's input is tested.
+    struct Row {
+        char const* fCase;
+        void (*fBuild)(Wrappers&);
+        char const* fAfter;
+    };
+    Row const rows[] = {
+        // A wrapper that hands its input on: the call's own input is tested.
+        {"input", [](Wrappers& aRig) { aRig.passingItsInput("rem"); },
+         "check<6, \"Hidk_0002\">(x + 1.0 != 0.0); y = rem(x + 1.0);"},
+        {"input, two levels",
+         [](Wrappers& aRig) { aRig.forwarding("rem", aRig.passingItsInput("remImpl")); },
+         "check<6, \"Hidk_0002\">(x + 1.0 != 0.0); y = rem(x + 1.0);"},
+        // A wrapper that assigns a constant to the denominator: a copy of the constant is tested.
+        {"constant, two levels",
+         [](Wrappers& aRig) { aRig.forwarding("rem", aRig.remWith("remImpl", assignsThree)); },
+         "check<6, \"Hidk_0002\">(3.0 != 0.0); y = rem(x + 1.0);"},
+    };
+    for (Row const& row : rows) {
         Wrappers rig;
-        rig.define("rem", [&](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* y) {
-            f.appendExprS(
-                f.assignE(y, f.callE(rig.fRem, {f.numericConstE(rig.fDouble, 7.0), f.derefE(u)})));
-        });
+        row.fBuild(rig);
         rig.read("double x, y;", "y = rem(x + 1.0);");
-        EXPECT_EQ(rig.run(), "check<6, \"Hidk_0002\">(x + 1.0 != 0.0); y = rem(x + 1.0);");
-    }
-    {
-        // Through two wrappers, to one that assigns a constant to the denominator: the check
-        // tests a copy of the constant in the caller's own graph.
-        Wrappers rig;
-        CG::Fcn* inner =
-            rig.remWith("remImpl", [](CG::CoreConstructionFacade& f, CG::Var*, CG::Var* d) {
-                f.appendExprS(f.assignE(d, f.numericConstE(f.doubleT(), 3.0)));
-            });
-        rig.forwarding("rem", inner);
-        rig.read("double x, y;", "y = rem(x);");
-        EXPECT_EQ(rig.run(), "check<6, \"Hidk_0002\">(3.0 != 0.0); y = rem(x);");
-        CG::CheckExpr* check = rig.fUtilities->checks().at(0).fCheck;
-        EXPECT_EQ(check->expr()->slot(0)->cfg(), rig.fFcn->cfg());
+        EXPECT_EQ(rig.run(), row.fAfter) << row.fCase;
+        // What the check tests lies in the caller's own graph.
+        ASSERT_EQ(rig.fUtilities->checks().size(), 1U) << row.fCase;
+        CG::CheckExpr* check = rig.fUtilities->checks()[0].fCheck;
+        EXPECT_EQ(check->expr()->slot(0)->cfg(), rig.fFcn->cfg()) << row.fCase;
     }
 }
 
 TEST(InstrumentMathFcns, AWrapperChainThatCannotReachTheRemainderFailsAnAssertion) {
     struct Row {
         char const* fCase;
+        void (*fBuild)(Wrappers&);
         char const* fMessage;
     };
     Row const rows[] = {
-        {"cycle", "firstVisit"},
-        {"two definitions", "defIter.size() == 1"},
-        {"computed denominator", "CG::ConstExpr::isa(denominatorRHS)"},
-        {"no call", "callExprIter.hasCurrent()"},
+        {"cycle",
+         [](Wrappers& aRig) {
+             // rem calls back, back calls rem: the chain never meets the remainder.
+             CG::Fcn* back =
+                 aRig.define("back", [](CG::CoreConstructionFacade&, CG::Var*, CG::Var*) {});
+             CG::Fcn* rem = aRig.forwarding("rem", back);
+             CG::CoreConstructionFacade f(back, nullptr);
+             f.appendExprS(
+                 f.assignE(back->outputs()[0], f.callE(rem, {f.derefE(back->inputs()[0])})));
+         },
+         "firstVisit"},
+        {"two definitions",
+         [](Wrappers& aRig) {
+             aRig.remWith("rem", [](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* d) {
+                 f.appendExprS(f.assignE(d, f.numericConstE(f.doubleT(), 3.0)));
+                 f.beginIf(f.greaterThanE(f.derefE(u), f.numericConstE(f.doubleT(), 0.0)));
+                 f.appendExprS(f.assignE(d, f.numericConstE(f.doubleT(), 4.0)));
+                 f.endIf();
+             });
+         },
+         "defIter.size() == 1"},
+        {"computed denominator",
+         [](Wrappers& aRig) {
+             aRig.remWith("rem", [](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* d) {
+                 f.appendExprS(
+                     f.assignE(d, f.addE(f.derefE(u), f.numericConstE(f.doubleT(), 1.0))));
+             });
+         },
+         "CG::ConstExpr::isa(denominatorRHS)"},
+        {"no call",
+         [](Wrappers& aRig) {
+             aRig.define("rem", [](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* y) {
+                 f.appendExprS(f.assignE(y, f.derefE(u)));
+             });
+         },
+         "callExprIter.hasCurrent()"},
     };
     for (Row const& row : rows) {
         Wrappers rig;
-        std::string const name = row.fCase;
-        if (name == "cycle") {
-            // rem calls back, f calls rem: the chain never meets the remainder.
-            CG::Fcn* back =
-                rig.define("back", [](CG::CoreConstructionFacade&, CG::Var*, CG::Var*) {});
-            CG::Fcn* rem = rig.forwarding("rem", back);
-            CG::CoreConstructionFacade f(back, nullptr);
-            f.appendExprS(
-                f.assignE(back->outputs()[0], f.callE(rem, {f.derefE(back->inputs()[0])})));
-        } else if (name == "two definitions") {
-            rig.remWith("rem", [](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* d) {
-                f.appendExprS(f.assignE(d, f.numericConstE(f.doubleT(), 3.0)));
-                f.beginIf(f.greaterThanE(f.derefE(u), f.numericConstE(f.doubleT(), 0.0)));
-                f.appendExprS(f.assignE(d, f.numericConstE(f.doubleT(), 4.0)));
-                f.endIf();
-            });
-        } else if (name == "computed denominator") {
-            rig.remWith("rem", [](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* d) {
-                f.appendExprS(f.assignE(d, f.addE(f.derefE(u), f.numericConstE(f.doubleT(), 1.0))));
-            });
-        } else {
-            rig.define("rem", [](CG::CoreConstructionFacade& f, CG::Var* u, CG::Var* y) {
-                f.appendExprS(f.assignE(y, f.derefE(u)));
-            });
-        }
+        row.fBuild(rig);
         rig.read("double x, y;", "y = rem(x);");
         try {
             rig.run();

@@ -8,6 +8,7 @@
 #include "foundation/Assert.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace CG {
@@ -16,12 +17,16 @@ namespace {
 
 using Bits = std::vector<std::uint64_t>;
 
+/// Where a loop head makes a use or a definition: at every pass, or only on one of its two ways in.
+enum class Way : std::uint8_t { Always, OnEntry, OnBackEdge };
+
 /// A use or a definition of a variable, where a statement makes it.
 struct Event {
     Node* fNode;
     std::uint32_t fVar;
     /// The definition's number once they are numbered; kUse for a use.
     std::uint32_t fDef;
+    Way fWay;
     static constexpr std::uint32_t kUse = ~std::uint32_t{0};
 };
 
@@ -81,36 +86,53 @@ private:
         if (added) fDefsPerVar.push_back(0);
         return entry->second;
     }
-    void use(std::vector<Event>& aEvents, VarExpr* aExpr) {
-        aEvents.push_back({aExpr, varIndex(aExpr->var()), Event::kUse});
+    void use(std::vector<Event>& aEvents, VarExpr* aExpr, Way aWay) {
+        aEvents.push_back({aExpr, varIndex(aExpr->var()), Event::kUse, aWay});
     }
-    void def(std::vector<Event>& aEvents, VarExpr* aExpr) {
+    void def(std::vector<Event>& aEvents, VarExpr* aExpr, Way aWay) {
         std::uint32_t var = varIndex(aExpr->var());
         ++fDefsPerVar[var];
-        aEvents.push_back({aExpr, var, 0});
+        aEvents.push_back({aExpr, var, 0, aWay});
     }
 
+    // A loop head evaluates its operands as the evaluation of a loop does: the index's address at
+    // every pass, the start only on entry, the step only on the way round, then it sets the index.
+    // The end is read by every test of the loop, so its uses belong to the loop's exit.
     void collect(Stmt* aStmt, std::vector<Event>& aEvents) {
-        for (Expr* expr : postOrder<Expr>(aStmt)) {
+        if (AbstractForEntryStmt::isa(aStmt)) {
+            auto* head = static_cast<AbstractForEntryStmt*>(aStmt);
+            collect(head->index(), Way::Always, aEvents);
+            collect(head->start(), Way::OnEntry, aEvents);
+            collect(head->step(), Way::OnBackEdge, aEvents);
+            if (VarExpr* index = writtenVarExpr(head)) def(aEvents, index, Way::Always);
+            return;
+        }
+        if (AbstractForExitStmt::isa(aStmt))
+            if (AbstractForEntryStmt* head = static_cast<AbstractForExitStmt*>(aStmt)->entry())
+                collect(head->end(), Way::Always, aEvents);
+        collect(aStmt, Way::Always, aEvents);
+    }
+
+    /// The events of a statement's or an expression's tree, operands before their parent.
+    template <class Root>
+    void collect(Root* aRoot, Way aWay, std::vector<Event>& aEvents) {
+        for (Expr* expr : postOrder<Expr>(aRoot)) {
             std::uint32_t const kind = expr->kind();
             if (VarExpr::isa(expr)) {
-                if (!isWrittenByParent(expr)) use(aEvents, static_cast<VarExpr*>(expr));
+                if (!isWrittenByParent(expr)) use(aEvents, static_cast<VarExpr*>(expr), aWay);
             } else if (isAssignmentKind(kind) || isIncrementOrDecrementKind(kind)) {
                 VarExpr* target = writtenVarExpr(expr);
                 if (target == nullptr) continue;
                 if (expr->op() != Op::ASSIGN_EXPR && expr->op() != Op::COLON_EQUAL_EXPR)
-                    use(aEvents, target);
-                def(aEvents, target);
+                    use(aEvents, target, aWay);
+                def(aEvents, target, aWay);
             } else if (MultiOutputCallExpr::isa(expr)) {
                 auto* call = static_cast<MultiOutputCallExpr*>(expr);
                 for (std::uint32_t i = 0; i < call->numOutputs(); ++i)
                     if (VarExpr::isa(call->output(i)))
-                        def(aEvents, static_cast<VarExpr*>(call->output(i)));
+                        def(aEvents, static_cast<VarExpr*>(call->output(i)), aWay);
             }
         }
-        // The loop sets its index after reading its bounds.
-        if (AbstractForEntryStmt::isa(aStmt))
-            if (VarExpr* index = writtenVarExpr(aStmt)) def(aEvents, index);
     }
 
     void numberDefs() {
@@ -136,26 +158,87 @@ private:
     std::vector<Node*> fDefNodes;
 };
 
-bool test(Bits const& aBits, std::uint32_t aBit) { return (aBits[aBit / 64] >> (aBit % 64)) & 1U; }
+/// The bits of the word at aWord that lie in [aFirst, aLast), which must meet it.
+std::uint64_t rangeMask(std::size_t aWord, std::uint32_t aFirst, std::uint32_t aLast) {
+    std::uint64_t mask = ~std::uint64_t{0};
+    if (aWord == aFirst / 64) mask &= ~std::uint64_t{0} << (aFirst % 64);
+    if (aWord == (aLast - 1) / 64) mask &= ~std::uint64_t{0} >> (63 - (aLast - 1) % 64);
+    return mask;
+}
+
 void set(Bits& aBits, std::uint32_t aBit) { aBits[aBit / 64] |= std::uint64_t{1} << (aBit % 64); }
+
 void clearRange(Bits& aBits, std::uint32_t aFirst, std::uint32_t aLast) {
-    for (std::uint32_t bit = aFirst; bit < aLast;) {
-        if (bit % 64 == 0 && aLast - bit >= 64) {
-            aBits[bit / 64] = 0;
-            bit += 64;
-        } else {
-            aBits[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
-            ++bit;
+    if (aFirst >= aLast) return;
+    for (std::size_t w = aFirst / 64; w <= (aLast - 1) / 64; ++w)
+        aBits[w] &= ~rangeMask(w, aFirst, aLast);
+}
+
+/// Calls aEach with every bit in [aFirst, aLast) that aBits or, when given, aMore holds, in
+/// increasing order, a word at a time.
+template <class Each>
+void forEachBit(Bits const& aBits, Bits const* aMore, std::uint32_t aFirst, std::uint32_t aLast,
+                Each&& aEach) {
+    if (aFirst >= aLast) return;
+    for (std::size_t w = aFirst / 64; w <= (aLast - 1) / 64; ++w) {
+        std::uint64_t word = aBits[w];
+        if (aMore != nullptr) word |= (*aMore)[w];
+        for (word &= rangeMask(w, aFirst, aLast); word != 0; word &= word - 1)
+            aEach(static_cast<std::uint32_t>(w * 64 + std::countr_zero(word)));
+    }
+}
+
+/// The definitions that reach a statement as it runs. A loop head keeps those that come by its
+/// entry and by its back edge apart, since it evaluates its start and its step on one way only;
+/// every other statement has only the first set.
+struct Reaching {
+    Bits fEntry;
+    Bits fBack;
+    bool fSplit = false;
+};
+
+/// Passes through a statement's events in order, calling aUse(event, reaching) at a use and
+/// aDef(event, reaching) at a definition before it takes effect; reaching calls its argument with
+/// each definition of the event's variable that reaches that point, in their numbered order.
+template <class Use, class Def>
+void pass(Facts const& aFacts, std::vector<Event> const& aEvents, Reaching& aReaching, Use&& aUse,
+          Def&& aDef) {
+    for (Event const& event : aEvents) {
+        Bits* first = event.fWay == Way::OnBackEdge ? &aReaching.fBack : &aReaching.fEntry;
+        Bits* second = event.fWay == Way::Always && aReaching.fSplit ? &aReaching.fBack : nullptr;
+        std::uint32_t const from = aFacts.firstDef(event.fVar);
+        std::uint32_t const to = aFacts.lastDef(event.fVar);
+        auto reaching = [&](auto&& aEach) { forEachBit(*first, second, from, to, aEach); };
+        if (event.fDef == Event::kUse) {
+            aUse(event, reaching);
+            continue;
+        }
+        aDef(event, reaching);
+        for (Bits* bits : {first, second}) {
+            if (bits == nullptr) continue;
+            clearRange(*bits, from, to);
+            set(*bits, event.fDef);
         }
     }
 }
 
-/// A statement's effect on the definitions that reach it.
-void transfer(Facts const& aFacts, std::vector<Event> const& aEvents, Bits& aBits) {
-    for (Event const& event : aEvents) {
-        if (event.fDef == Event::kUse) continue;
-        clearRange(aBits, aFacts.firstDef(event.fVar), aFacts.lastDef(event.fVar));
-        set(aBits, event.fDef);
+/// A statement that leads into another, and whether it leads into input port 1, which is a loop
+/// head's back edge.
+struct Pred {
+    std::uint32_t fStmt;
+    bool fBack;
+};
+
+/// What reaches a statement from its predecessors; for a loop head (aSplit), by each way apart.
+void gather(std::vector<Pred> const& aPreds, std::vector<Bits> const& aOut, bool aSplit,
+            Reaching& aReaching) {
+    aReaching.fSplit = aSplit;
+    std::fill(aReaching.fEntry.begin(), aReaching.fEntry.end(), 0);
+    if (aSplit) std::fill(aReaching.fBack.begin(), aReaching.fBack.end(), 0);
+    for (Pred const& pred : aPreds) {
+        Bits& into = pred.fBack && aSplit ? aReaching.fBack : aReaching.fEntry;
+        Bits const& from = aOut[pred.fStmt];
+        for (std::size_t w = 0; w < into.size(); ++w) into[w] |= from[w];
     }
 }
 
@@ -176,35 +259,38 @@ void UseDef::doit() {
     std::vector<Stmt*> const& stmts = facts.stmts();
     std::size_t const words = (facts.numDefs() + 63) / 64;
 
-    std::vector<std::vector<std::uint32_t>> preds(stmts.size());
-    for (std::uint32_t s = 0; s < stmts.size(); ++s)
+    // A loop head's input port 1 is its back edge.
+    std::vector<std::vector<Pred>> preds(stmts.size());
+    std::vector<bool> split(stmts.size(), false);
+    for (std::uint32_t s = 0; s < stmts.size(); ++s) {
+        split[s] = AbstractForEntryStmt::isa(stmts[s]);
         for (std::uint32_t port = 0; port < stmts[s]->numOutPorts(); ++port) {
+            Edge* edge = stmts[s]->outPort(port)->edge();
             std::uint32_t target = 0;
-            if (Stmt* succ = stmts[s]->successor(port);
-                succ != nullptr && facts.indexOf(succ, target))
-                preds[target].push_back(s);
+            if (edge != nullptr && edge->dstStmt() != nullptr &&
+                facts.indexOf(edge->dstStmt(), target))
+                preds[target].push_back({s, edge->dst()->index() == 1});
         }
+    }
 
     // The walk's order is depth first from the start, so most statements come after their
     // predecessors and few rounds settle the sets.
-    std::vector<Bits> in(stmts.size(), Bits(words, 0));
     std::vector<Bits> out(stmts.size(), Bits(words, 0));
     std::vector<std::uint32_t> work;
     std::vector<bool> queued(stmts.size(), true);
     for (std::uint32_t s = static_cast<std::uint32_t>(stmts.size()); s-- > 0;) work.push_back(s);
-    Bits next(words, 0);
+    Reaching reaching{Bits(words, 0), Bits(words, 0)};
+    auto const ignore = [](Event const&, auto&&) {};
     while (!work.empty()) {
         std::uint32_t const s = work.back();
         work.pop_back();
         queued[s] = false;
-        Bits& reaching = in[s];
-        std::fill(reaching.begin(), reaching.end(), 0);
-        for (std::uint32_t p : preds[s])
-            for (std::size_t w = 0; w < words; ++w) reaching[w] |= out[p][w];
-        next = reaching;
-        transfer(facts, facts.events(s), next);
-        if (next == out[s]) continue;
-        out[s].swap(next);
+        gather(preds[s], out, split[s], reaching);
+        pass(facts, facts.events(s), reaching, ignore, ignore);
+        if (reaching.fSplit)
+            for (std::size_t w = 0; w < words; ++w) reaching.fEntry[w] |= reaching.fBack[w];
+        if (reaching.fEntry == out[s]) continue;
+        out[s].swap(reaching.fEntry);
         for (std::uint32_t port = 0; port < stmts[s]->numOutPorts(); ++port) {
             std::uint32_t target = 0;
             Stmt* succ = stmts[s]->successor(port);
@@ -212,16 +298,17 @@ void UseDef::doit() {
             queued[target] = true;
             work.push_back(target);
         }
-        next.assign(words, 0);
     }
 
-    // The chains, from the definitions that reach each statement, applied event by event.
+    // The chains, from the definitions that reach each statement, applied event by event. The
+    // statements and their events come in the order in which the definitions are numbered, so
+    // each list of overwriting definitions grows in that order without repeats.
     std::vector<std::vector<std::uint32_t>> overwrites(facts.numDefs());
     auto chain = [&](auto&& aEach) -> Link const* {
         Link const* first = nullptr;
         Link* last = nullptr;
-        aEach([&](Node* aNode) {
-            Link& link = fLinks.emplace_back(Link{aNode, nullptr});
+        aEach([&](std::uint32_t aDef) {
+            Link& link = fLinks.emplace_back(Link{facts.defNode(aDef), nullptr});
             if (last != nullptr)
                 last->fNext = &link;
             else
@@ -230,32 +317,20 @@ void UseDef::doit() {
         });
         return first;
     };
-    for (std::size_t s = 0; s < stmts.size(); ++s) {
-        Bits reaching = in[s];
-        for (Event const& event : facts.events(s)) {
-            std::uint32_t const first = facts.firstDef(event.fVar);
-            std::uint32_t const last = facts.lastDef(event.fVar);
-            if (event.fDef == Event::kUse) {
-                fDefsOfUse[event.fNode] = chain([&](auto&& aAdd) {
-                    for (std::uint32_t d = first; d < last; ++d)
-                        if (test(reaching, d)) aAdd(facts.defNode(d));
-                });
-                continue;
-            }
-            for (std::uint32_t d = first; d < last; ++d)
-                if (test(reaching, d)) overwrites[d].push_back(event.fDef);
-            clearRange(reaching, first, last);
-            set(reaching, event.fDef);
-        }
+    for (std::uint32_t s = 0; s < stmts.size(); ++s) {
+        gather(preds[s], out, split[s], reaching);
+        pass(
+            facts, facts.events(s), reaching,
+            [&](Event const& aUse, auto&& aReaching) { fDefsOfUse[aUse.fNode] = chain(aReaching); },
+            [&](Event const& aDef, auto&& aReaching) {
+                aReaching(
+                    [&](std::uint32_t aEarlier) { overwrites[aEarlier].push_back(aDef.fDef); });
+            });
     }
-    for (std::uint32_t d = 0; d < facts.numDefs(); ++d) {
-        std::vector<std::uint32_t>& later = overwrites[d];
-        std::sort(later.begin(), later.end());
-        later.erase(std::unique(later.begin(), later.end()), later.end());
+    for (std::uint32_t d = 0; d < facts.numDefs(); ++d)
         fOverwritesOfDef[facts.defNode(d)] = chain([&](auto&& aAdd) {
-            for (std::uint32_t o : later) aAdd(facts.defNode(o));
+            for (std::uint32_t later : overwrites[d]) aAdd(later);
         });
-    }
 }
 
 BasicUseDefInterface::Link const*

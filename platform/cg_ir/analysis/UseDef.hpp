@@ -6,8 +6,13 @@
 // decrement writes (its operand 0), an output of a multi-output call, or the index of a loop. Every
 // other variable expression is a use, and so is the target of a compound assignment, an increment
 // or a decrement, which read before they write. Within a statement, operands come before their
-// parent; an assignment takes effect after its operands. Aliases are ignored: a write through a
-// pointer, a member or an element defines nothing and overwrites nothing.
+// parent; an assignment takes effect after its operands. A loop head reads its start only on
+// entry and its step only on the way round, each before it sets the index, and the loop reads its
+// end at every test, after the index is set. Aliases are ignored: a write through a pointer, a
+// member or an element defines nothing and overwrites nothing.
+//
+// Building the chains costs the bit-vector work of the fixed point, a word at a time, and the
+// size of the chains.
 
 #include <cstddef>
 #include <cstdint>

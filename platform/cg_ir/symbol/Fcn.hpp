@@ -69,6 +69,8 @@ public:
     void setIntrinsicId(int aId) { fIntrinsicId = aId; }
     /// Who owns the function, as the IR numbers it; 0 unless set.
     int fcnOwnership() const { return fOwnership; }
+    /// The ownership of functions whose calls get no guideline checks.
+    static constexpr int kUncheckedOwnership = 1;
     void setFcnOwnership(int aOwnership) { fOwnership = aOwnership; }
     /// Without effects: its result depends on its inputs alone.
     bool isPure() const { return fPure; }
