@@ -16,7 +16,7 @@
 namespace FXP {
 class DataType;
 class DataValue;
-}
+} // namespace FXP
 
 namespace CG {
 

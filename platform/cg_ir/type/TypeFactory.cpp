@@ -320,7 +320,9 @@ StaticMatrixType* TypeFactory::matrixType(Type* aBase, std::vector<std::uint64_t
 }
 
 Type* TypeFactory::containerType(Type* aType) const {
-    Type* type = aType != nullptr ? aType->unqualified() : nullptr;
+    if (aType == nullptr) return nullptr;
+    Type* type = aType->unqualified();
+    if (type == nullptr) return aType;
     if (FixptType::isa(type)) {
         auto* fixpt = static_cast<FixptType*>(type);
         return intType(fixpt->numBits(), fixpt->isSigned());
