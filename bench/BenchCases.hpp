@@ -2,10 +2,16 @@
 // What the benchmarks of the transforms share: the nodes of a case as its items, a wide and a
 // long case registered under one name, and the timing of a transform on fresh IR.
 
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
+#include "cg_ir/symbol/Fcn.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -43,6 +49,31 @@ void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
         aState.ResumeTiming();
     }
     setNodes(aState, nodes);
+}
+
+/// The nodes of the functions' statements: every statement and every expression in it.
+inline std::int64_t countStatementNodes(std::vector<CG::Fcn*> const& aFcns) {
+    std::int64_t nodes = 0;
+    for (CG::Fcn* fcn : aFcns)
+        for (CG::Stmt* stmt : CG::statements(fcn->cfg())) {
+            ++nodes;
+            for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(stmt)) ++nodes;
+        }
+    return nodes;
+}
+
+/// timeOnFreshPrograms on a Program(size, wide) of the case, whose items are the nodes of the
+/// statements of its functions (fFcns) before aRun.
+template <class Program, class Run>
+void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
+    timeOnFreshPrograms(
+        aState,
+        [&] {
+            auto program = std::make_unique<Program>(aState.range(0), aWide);
+            program->fNodes = countStatementNodes(program->fFcns);
+            return program;
+        },
+        aRun);
 }
 
 } // namespace bench

@@ -111,31 +111,13 @@ struct Program {
             }
         }
     }
-
-    /// The nodes of the functions' statements.
-    std::int64_t countNodes() const {
-        std::int64_t nodes = 0;
-        for (CG::Fcn* fcn : fFcns)
-            for (CG::Stmt* stmt : CG::statements(fcn->cfg())) {
-                ++nodes;
-                for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(stmt)) ++nodes;
-            }
-        return nodes;
-    }
 };
 
 void continuousTime(benchmark::State& aState, bool aWide) {
     host::HostServices services;
-    bench::timeOnFreshPrograms(
-        aState,
-        [&] {
-            auto program = std::make_unique<Program>(aState.range(0), aWide);
-            program->fNodes = program->countNodes();
-            return program;
-        },
-        [&](Program const& aProgram) {
-            QV::xform::ContinuousTime(&services, aProgram.fCoder.get()).apply(aProgram.fScope);
-        });
+    bench::timeOnFreshCases<Program>(aState, aWide, [&](Program const& aProgram) {
+        QV::xform::ContinuousTime(&services, aProgram.fCoder.get()).apply(aProgram.fScope);
+    });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {

@@ -81,32 +81,13 @@ struct Program {
                 }));
         }
     }
-
-    /// The nodes of the functions' statements.
-    std::int64_t countNodes() const {
-        std::int64_t nodes = 0;
-        for (CG::Fcn* fcn : fFcns)
-            for (CG::Stmt* stmt : CG::statements(fcn->cfg())) {
-                ++nodes;
-                for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(stmt)) ++nodes;
-            }
-        return nodes;
-    }
 };
 
 void dataRange(benchmark::State& aState, bool aWide) {
     host::HostServices services;
-    bench::timeOnFreshPrograms(
-        aState,
-        [&] {
-            auto program = std::make_unique<Program>(aState.range(0), aWide);
-            program->fNodes = program->countNodes();
-            return program;
-        },
-        [&](Program& aProgram) {
-            QV::xform::DataRange(&services, &aProgram.fChart->coder())
-                .apply(aProgram.fChart->scope());
-        });
+    bench::timeOnFreshCases<Program>(aState, aWide, [&](Program& aProgram) {
+        QV::xform::DataRange(&services, &aProgram.fChart->coder()).apply(aProgram.fChart->scope());
+    });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
