@@ -16,6 +16,7 @@ namespace CG {
 class Cfg;
 class Ctx;
 class MemPool;
+class ScopedReadWriteCache;
 struct SourceLocation;
 class Expr;
 class Stmt;
@@ -120,6 +121,9 @@ public:
 
     /// The effects of the node's tree: writes, and calls of functions that are not pure.
     EffectsMemento effectsMemento() const;
+    /// Whether the statement above writes the location that this expression denotes as a whole
+    /// (the read-write analysis, cg_ir/analysis/ReadWrite.hpp); false for a statement.
+    bool isFullWrite(ScopedReadWriteCache& aCache);
 
     /// Unique within the context, in order of creation.
     std::uint32_t sequenceId() const { return fSequenceId; }

@@ -18,6 +18,7 @@ class Fcn;
 class MemPool;
 class Region;
 class Scope;
+class ScopedReadWriteCache;
 
 /// Flags of a graph.
 enum CfgFlag : std::uint32_t {
@@ -64,6 +65,9 @@ public:
     Edge* connect(OutPort* aFrom, InPort* aTo);
     /// Drops every detached node from the node list.
     void makeCompact();
+    /// A cache of the read-write analysis on this graph, for as long as it lives
+    /// (cg_ir/analysis/ReadWrite.hpp).
+    ScopedReadWriteCache scopedReadWriteCache();
 
     /// A graph here is never chained and never of classic structure; both are kept for the walks
     /// that refuse such graphs.
