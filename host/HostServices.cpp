@@ -80,6 +80,19 @@ void CollectingErrorManager::reportErrorOnChart(QV::ir::Chart const&,
     fDiagnostics.push_back({Severity::Error, aMessage, "chart"});
 }
 
+std::u16string CollectingErrorManager::getChartFullName(QV::ir::Chart const& aChart) {
+    return getObjectFullName(aChart);
+}
+
+void CollectingErrorManager::reportErrorOnContext(QV::ir::Context const& aContext,
+                                                  resource_core::BaseMsgID const& aMessage) {
+    fDiagnostics.push_back({Severity::Error, aMessage, "context", nullptr, false, aContext});
+}
+
+std::u16string CollectingErrorManager::getContextFullName(QV::ir::Context const& aContext) {
+    return aContext ? aContext->getName() : std::u16string();
+}
+
 std::u16string CollectingErrorManager::getVarName(CG::Var* aVar) {
     if (aVar == nullptr || aVar->name() == nullptr) return {};
     return foundation::utf8ToUtf16(aVar->name());

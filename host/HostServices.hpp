@@ -53,6 +53,13 @@ public:
     void reportError(resource_core::BaseMsgID const& aMessage) override;
     void reportErrorOnChart(QV::ir::Chart const& aChart,
                             resource_core::BaseMsgID const& aMessage) override;
+    /// The chart's full name: its own, as getObjectFullName gives it.
+    std::u16string getChartFullName(QV::ir::Chart const& aChart) override;
+    /// Recorded with the context as its object, at "context".
+    void reportErrorOnContext(QV::ir::Context const& aContext,
+                              resource_core::BaseMsgID const& aMessage) override;
+    /// The context's name; empty for an empty handle.
+    std::u16string getContextFullName(QV::ir::Context const& aContext) override;
     /// The variable's own name.
     std::u16string getVarName(CG::Var* aVar) override;
 

@@ -33,6 +33,7 @@ QV_IR_META(Symbol, MetaOf<Object>::get())
 QV_IR_META(Data, MetaOf<Symbol>::get())
 QV_IR_META(Message, MetaOf<Symbol>::get())
 QV_IR_META(Variable, MetaOf<Object>::get())
+QV_IR_META(Context, MetaOf<Object>::get())
 
 #undef QV_IR_META
 
@@ -68,6 +69,7 @@ QV_IR_HANDLE_BODY(Symbol, Object)
 QV_IR_HANDLE_BODY(Data, Symbol)
 QV_IR_HANDLE_BODY(Message, Symbol)
 QV_IR_HANDLE_BODY(Variable, Object)
+QV_IR_HANDLE_BODY(Context, Object)
 
 #undef QV_IR_HANDLE_BODY
 

@@ -104,6 +104,7 @@ QV_IR_HANDLE(Symbol, Object)
 QV_IR_HANDLE(Data, Symbol)
 QV_IR_HANDLE(Message, Symbol)
 QV_IR_HANDLE(Variable, Object)
+QV_IR_HANDLE(Context, Object)
 
 #undef QV_IR_HANDLE
 
@@ -305,6 +306,13 @@ public:
     double fValueBias = 0.0;
     double fValueSlope = 1.0;
     std::int32_t fValueExponent = 0;
+};
+
+/// The context that the chart is compiled in, the model around it: a problem of the run as a
+/// whole is reported on it, with or without a chart.
+class Context::Impl : public Object::Impl {
+public:
+    rq::zero::meta::Class metaClass() const override { return Context::metaClass(); }
 };
 
 } // namespace QV::ir

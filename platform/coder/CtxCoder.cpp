@@ -17,7 +17,15 @@ namespace {
 constexpr CdrFcnTypeEnum kActionKinds[] = {2,  3,  4,  5,  8,  9,  11, 19,
                                            20, 22, 31, 32, 88, 95, 96, 97};
 
+/// Function sources whose code the user wrote.
+constexpr FcnSource kUserCodeSources[] = {1, 2, 3, 4, 5};
+
 } // namespace
+
+bool isUserCode(FcnSource aSource) {
+    return std::find(std::begin(kUserCodeSources), std::end(kUserCodeSources), aSource) !=
+           std::end(kUserCodeSources);
+}
 
 bool isAction(CdrFcnTypeEnum aKind) {
     return std::find(std::begin(kActionKinds), std::end(kActionKinds), aKind) !=
@@ -25,7 +33,7 @@ bool isAction(CdrFcnTypeEnum aKind) {
 }
 
 CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)
-    : fCtx(aCtx), fSettings(aSettings),
+    : fCtx(aCtx), fSettings(aSettings), fContext(new ir::Context::Impl()),
       fExternalPrototypes(aCtx->globalScope()->createChild("external")),
       fHelperFcns(aCtx->globalScope()->createChild("helpers")),
       fPxArrayVars(aCtx->globalScope()->createChild("pxArrayVars")),

@@ -59,6 +59,13 @@ public:
     /// A problem of the chart as a whole.
     virtual void reportErrorOnChart(ir::Chart const& aChart,
                                     resource_core::BaseMsgID const& aMessage) = 0;
+    /// The name by which the user knows the chart, for messages.
+    virtual std::u16string getChartFullName(ir::Chart const& aChart) = 0;
+    /// A problem of the compilation's context, reported whether or not there is a chart.
+    virtual void reportErrorOnContext(ir::Context const& aContext,
+                                      resource_core::BaseMsgID const& aMessage) = 0;
+    /// The name by which the user knows the context, for messages.
+    virtual std::u16string getContextFullName(ir::Context const& aContext) = 0;
     /// A problem of the run with no place of its own.
     virtual void reportError(resource_core::BaseMsgID const& aMessage) = 0;
     /// The name under which the user knows a variable, for messages.
