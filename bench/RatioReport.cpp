@@ -57,7 +57,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"DetectCycles/wide", 0.0},
                                {"DetectCycles/long", 0.0},
                                {"AnnotateIntExprs/wide", 0.0},
-                               {"AnnotateIntExprs/long", 0.0}};
+                               {"AnnotateIntExprs/long", 0.0},
+                               {"CheckWriteToReadOnlyLocation/wide", 0.0},
+                               {"CheckWriteToReadOnlyLocation/long", 0.0},
+                               {"ReplaceRefsByVals/wide", 0.0},
+                               {"ReplaceRefsByVals/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -73,6 +73,16 @@ public:
                                         long{aLater})) {}
 };
 
+QV_PLAIN_MESSAGE(WriteToReadOnlyLocation, detail::kTypeChecking);
+
+/// User code of the named chart or context writes to read-only locations.
+class QV_XFORM_EXPORT WriteToReadOnlyFound : public resource_core::BaseMsgID {
+public:
+    explicit WriteToReadOnlyFound(std::u16string aName)
+        : BaseMsgID(detail::makeMessage(detail::kTypeChecking, "WriteToReadOnlyFound",
+                                        std::move(aName))) {}
+};
+
 } // namespace TypeChecking
 
 namespace cdr {
