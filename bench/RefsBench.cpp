@@ -34,7 +34,8 @@
 namespace {
 
 constexpr int kWideStatements = 32;
-constexpr std::int64_t kStatementNodes = 13;
+/// The nodes of a statement, on average over three reads and a write.
+constexpr std::int64_t kStatementNodes = 11;
 constexpr int kWriteEvery = 4;
 
 /// A chart with custom code and the user-code functions of one case.
