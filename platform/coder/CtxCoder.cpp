@@ -17,7 +17,7 @@ namespace {
 constexpr CdrFcnTypeEnum kActionKinds[] = {2,  3,  4,  5,  8,  9,  11, 19,
                                            20, 22, 31, 32, 88, 95, 96, 97};
 
-/// Function sources whose code the user wrote.
+/// Function sources whose code the user wrote; 5 is that of transitions.
 constexpr FcnSource kUserCodeSources[] = {1, 2, 3, 4, 5};
 
 } // namespace

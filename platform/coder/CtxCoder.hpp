@@ -39,8 +39,8 @@ bool isAction(CdrFcnTypeEnum aKind);
 /// Where the chart coder made a function from; the transforms compare the values they name.
 using FcnSource = int;
 
-/// Whether functions of that source hold code that the user wrote: the chart's actions, its
-/// functions and its transitions (sources 1 to 5). Source 0, the default, is the coder's own code.
+/// Whether functions of that source hold code that the user wrote: sources 1 to 5, transitions (5)
+/// among them. Source 0, the default, and any other are the coder's own code.
 bool isUserCode(FcnSource aSource);
 
 /// The target queries: each a yes or no of what is being generated.
@@ -263,11 +263,11 @@ public:
     CG::Ctx* getCtx() const { return fCtx; }
     /// The chart being compiled; null when there is none.
     ChartCoder* getChartCoder() const { return fChartCoder; }
+    void setChartCoder(ChartCoder* aChartCoder) { fChartCoder = aChartCoder; }
     /// The context of the compilation: one from the start, with an empty name, until the caller
     /// sets its own. Each call hands out a new reference.
     ir::Context getContext() const { return fContext; }
     void setContext(ir::Context aContext) { fContext = std::move(aContext); }
-    void setChartCoder(ChartCoder* aChartCoder) { fChartCoder = aChartCoder; }
     /// Where run-time functions are declared as prototypes.
     CG::Scope* getScopeForExternalPrototypes() const { return fExternalPrototypes; }
     /// Where helper functions that transforms generate are defined.
