@@ -57,7 +57,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"DetectCycles/wide", 0.0},
                                {"DetectCycles/long", 0.0},
                                {"AnnotateIntExprs/wide", 0.0},
-                               {"AnnotateIntExprs/long", 0.0}};
+                               {"AnnotateIntExprs/long", 0.0},
+                               {"LowerCustomCodeTypes/wide", 0.0},
+                               {"LowerCustomCodeTypes/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
