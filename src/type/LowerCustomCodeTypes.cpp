@@ -42,11 +42,9 @@ void LowerCustomCodeTypes::processScope(CG::Scope* aScope) const {
     // Tagging registers the category, so a context without it has no tagged type.
     if (!CG::GenericTag::categoryIsRegistered(ctx, tag::CustomTypeTag::category())) return;
     ReplaceCustomCodeTypes lowering(ctx);
-    {
-        CG::TypedScopeLowering scopeLowering(ctx, ctx->pool(), aScope, &lowering, nullptr,
-                                             CG::defaultPrunedSymbolsPredicate());
-        scopeLowering.lower();
-    }
+    CG::TypedScopeLowering scopeLowering(ctx, ctx->pool(), aScope, &lowering, nullptr,
+                                         CG::defaultPrunedSymbolsPredicate());
+    scopeLowering.lower();
     if (fOnChange && lowering.changed()) fOnChange();
 }
 

@@ -3,6 +3,7 @@
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/base/Node.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -63,8 +64,8 @@ void runTransform(CG::Scope* aScope, std::function<void()> aOnChange = {}) {
 TEST(LowerCustomCodeTypes, ReplacesATaggedTypeInVariablesSignaturesExpressionsAndOtherTypes) {
     QvTest::ReadResult read = QvTest::readFcn(
         "struct S { int16 x; struct S* next; } s; in int16 u; out int16 y; int16 a; int16* p;"
-        " int16[3] m;",
-        "a = u + 1; p = &a; m[1] = a; s.x = m[1]; s.next = &s; y = s.x;");
+        " int16[3] m; uint32 n;",
+        "a = u + 1; p = &a; m[1] = a; s.x = m[1]; s.next = &s; y = s.x; n = sizeof(int16[2]);");
     CG::Ctx* ctx = read.fCtx.get();
     CG::TypeFactory types(ctx);
     CG::Type* int16 = types.sint16Type();
@@ -94,10 +95,15 @@ TEST(LowerCustomCodeTypes, ReplacesATaggedTypeInVariablesSignaturesExpressionsAn
     EXPECT_EQ(newS->fieldType(1), types.pointerType(newS));
     EXPECT_EQ(oldS->fieldType(0), int16);
 
+    int sizeofs = 0;
     for (CG::Node* node : read.cfg()->nodes()) {
         EXPECT_FALSE(reaches(node->type(), int16)) << node->type()->toString();
         EXPECT_FALSE(reaches(node->type(), oldS)) << node->type()->toString();
+        if (!CG::SizeofExpr::isa(node)) continue;
+        ++sizeofs;
+        EXPECT_EQ(static_cast<CG::SizeofExpr*>(node)->sizeofType(), types.matrixType(int32, {2}));
     }
+    EXPECT_EQ(sizeofs, 1);
     EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
 }
 

@@ -225,7 +225,10 @@ private:
             if (!rebuilding->lowersInsides()) return {rebuilding->replacement(), nullptr};
             return {nullptr, rebuilding->replacement()};
         }
-        return {builder->create(), nullptr};
+        Type* made = builder->create();
+        // A builder that makes nothing keeps the type, as no builder would.
+        if (made == nullptr) return {nullptr, aType};
+        return {made, nullptr};
     }
 
     bool isSettled(Type* aType) const { return fOwner.fRebuilt.contains(aType); }

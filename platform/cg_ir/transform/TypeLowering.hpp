@@ -6,7 +6,8 @@
 //
 // Types are interned, so a type that contains a replaced type is rebuilt through the type table:
 // a pointer to a replaced type becomes the pointer to its replacement, a matrix of one the same
-// matrix of the replacement, a function type taking one the function type taking the replacement.
+// matrix of the replacement, a function type taking one the function type taking the replacement,
+// a qualified one the replacement with the same qualifiers.
 // An aggregate is distinct by declaration: one with a field whose type changes is declared anew,
 // under its name and in its scope, with every field lowered; one whose fields keep their types is
 // kept. Aggregates that point to themselves, directly or through others, are declared anew
@@ -77,8 +78,8 @@ public:
         bool fInternal = false;
     };
 
-    /// A null pool means the context's. An internal map passes to the lowering, which frees it;
-    /// any other stays the caller's and may be shared with another lowering.
+    /// A null pool means the context's. An internal map passes to the lowering, which frees it,
+    /// and so does the fresh one that a null map stands for; any other stays the caller's.
     TypeLowering(Ctx* aCtx, MemPool* aPool, LoweredTypesMap* aMap,
                  AllowLoweringLoweredTypes aAllowLoweringLoweredTypes);
     TypeLowering(TypeLowering const&) = delete;
