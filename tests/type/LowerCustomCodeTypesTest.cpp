@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -107,25 +108,40 @@ TEST(LowerCustomCodeTypes, ReplacesATaggedTypeInVariablesSignaturesExpressionsAn
     EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
 }
 
-TEST(LowerCustomCodeTypes, ARunTakesTheReplacementsWidthInsteadOfWrapping) {
-    QvTest::ReadResult read =
-        QvTest::readFcn("in int16 u; out int16 y; int16 t;", "t = u + 1; y = t;");
-    CG::TypeFactory types(read.fCtx.get());
-    {
-        QvTest::Evaluator run(read.fCtx.get());
-        std::vector<QvTest::Value> out =
-            run.call(read.fFcn, {QvTest::Value::integer(types.sint16Type(), 32767)});
-        ASSERT_EQ(out.size(), 1U);
-        EXPECT_EQ(out[0].asInt(), -32768);
+TEST(LowerCustomCodeTypes, ARunComputesInTheReplacementsWidth) {
+    struct Row {
+        char const* fCase;
+        char const* fDecls;
+        char const* fBody;
+        std::int64_t fInput;
+        /// What the output is with int16, and with int32 in its place.
+        std::int64_t fBefore;
+        std::int64_t fAfter;
+    };
+    Row const rows[] = {
+        {"a local no longer wraps", "in int16 u; out int16 y; int16 t;", "t = u + 1; y = t;", 32767,
+         -32768, 32768},
+        {"a field of a structure that points to itself no longer wraps",
+         "in int16 u; out int16 y; struct P { int16 v; struct P* self; } p;",
+         "p.v = u + 1; p.self = &p; y = p.v;", 32767, -32768, 32768},
+        {"a matrix element within range keeps its value", "in int16 u; out int16 y; int16[2] m;",
+         "m[1] = u * 2; y = m[1];", 1000, 2000, 2000},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read = QvTest::readFcn(row.fDecls, row.fBody);
+        CG::TypeFactory types(read.fCtx.get());
+        auto outputFor = [&](CG::Type* aInputType) {
+            QvTest::Evaluator run(read.fCtx.get());
+            std::vector<QvTest::Value> out =
+                run.call(read.fFcn, {QvTest::Value::integer(aInputType, row.fInput)});
+            return out.size() == 1 ? out[0].asInt() : -1;
+        };
+        EXPECT_EQ(outputFor(types.sint16Type()), row.fBefore) << row.fCase;
+        CustomTypeTag::tag(types.sint16Type(), types.sint32Type());
+        runTransform(read.fCtx->globalScope());
+        EXPECT_EQ(outputFor(types.sint32Type()), row.fAfter) << row.fCase;
+        EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << row.fCase;
     }
-    CustomTypeTag::tag(types.sint16Type(), types.sint32Type());
-    runTransform(read.fCtx->globalScope());
-    QvTest::Evaluator run(read.fCtx.get());
-    std::vector<QvTest::Value> out =
-        run.call(read.fFcn, {QvTest::Value::integer(types.sint32Type(), 32767)});
-    ASSERT_EQ(out.size(), 1U);
-    EXPECT_EQ(out[0].asInt(), 32768);
-    EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
 }
 
 TEST(LowerCustomCodeTypes, LeavesTheScopeAndTheCallbackAloneWhenNothingIsReplaced) {
