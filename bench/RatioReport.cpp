@@ -61,7 +61,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"CheckWriteToReadOnlyLocation/wide", 0.0},
                                {"CheckWriteToReadOnlyLocation/long", 0.0},
                                {"ReplaceRefsByVals/wide", 0.0},
-                               {"ReplaceRefsByVals/long", 0.0}};
+                               {"ReplaceRefsByVals/long", 0.0},
+                               {"LowerCustomCodeTypes/wide", 0.0},
+                               {"LowerCustomCodeTypes/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

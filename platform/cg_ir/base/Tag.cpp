@@ -35,6 +35,11 @@ GenericTag* GenericTag::getTag(Ctx const* aCtx, CG_Obj const* aObject, TagCatego
     return aCtx->tags().find(aObject, aCategory);
 }
 
+GenericTag* GenericTag::getTagIfReg(Ctx const* aCtx, CG_Obj const* aObject, TagCategory aCategory) {
+    if (!categoryIsRegistered(aCtx, aCategory)) return nullptr;
+    return getTag(aCtx, aObject, aCategory);
+}
+
 bool GenericTag::clearTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory) {
     return aCtx->tags().erase(aObject, aCategory);
 }

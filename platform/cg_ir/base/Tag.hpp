@@ -37,6 +37,8 @@ public:
     static GenericTag* getOrCreateTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory);
     /// The object's tag of that category, or null.
     static GenericTag* getTag(Ctx const* aCtx, CG_Obj const* aObject, TagCategory aCategory);
+    /// getTag, answering null as well when the context does not know the category.
+    static GenericTag* getTagIfReg(Ctx const* aCtx, CG_Obj const* aObject, TagCategory aCategory);
     /// Takes the object's tag of that category away; false when it had none.
     static bool clearTag(Ctx* aCtx, CG_Obj const* aObject, TagCategory aCategory);
 };

@@ -18,7 +18,8 @@ public:
 class TypeBuilder : public SymbolBuilder {
 public:
     virtual Type* create() = 0;
-    /// Which builder this is: 1 for one that yields an existing type.
+    /// Which builder this is: 1 for one that yields an existing type, 2 for one of a type
+    /// lowering that rebuilds a replacement from its lowered insides.
     virtual int id() const = 0;
     /// The scope of the type made.
     virtual Scope* scope() const = 0;
