@@ -17,11 +17,18 @@ namespace {
 constexpr CdrFcnTypeEnum kActionKinds[] = {2,  3,  4,  5,  8,  9,  11, 19,
                                            20, 22, 31, 32, 88, 95, 96, 97};
 
+/// Function kinds of the embedded numeric language.
+constexpr CdrFcnTypeEnum kEpxKinds[] = {3, 4};
+
 } // namespace
 
 bool isAction(CdrFcnTypeEnum aKind) {
     return std::find(std::begin(kActionKinds), std::end(kActionKinds), aKind) !=
            std::end(kActionKinds);
+}
+
+bool isEpx(CdrFcnTypeEnum aKind) {
+    return std::find(std::begin(kEpxKinds), std::end(kEpxKinds), aKind) != std::end(kEpxKinds);
 }
 
 CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)
@@ -80,6 +87,16 @@ void CtxCoder::setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings) {
 bool CtxCoder::isCustomCodeFcn(CG::Fcn const* aFcn) const {
     FcnInfo const* info = getFcnInfo(aFcn);
     return info != nullptr && info->settings().fIsCustomCodeFcn;
+}
+
+bool CtxCoder::fcnFlag49(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fFlag49;
+}
+
+bool CtxCoder::fcnFlag50(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fFlag50;
 }
 
 bool CtxCoder::fcnFlag53(CG::Fcn const* aFcn) const {
