@@ -30,6 +30,13 @@ struct Event {
     static constexpr std::uint32_t kUse = ~std::uint32_t{0};
 };
 
+/// Assignments of every kind, increments, decrements and virtual assignments: each defines the
+/// variable that its operand 0 names.
+bool isDefiningKind(std::uint32_t aKind) {
+    return isAssignmentKind(aKind) || isIncrementOrDecrementKind(aKind) ||
+           static_cast<Op>(aKind) == Op::VIRTUAL_ASSIGN_EXPR;
+}
+
 /// The variable expression that a writing node writes directly, or null.
 VarExpr* writtenVarExpr(Node const* aNode) {
     if (aNode->numSlots() == 0) return nullptr;
@@ -45,9 +52,7 @@ bool isWrittenByParent(Expr const* aVarExpr) {
     std::uint32_t const slot = aVarExpr->slotInParent();
     if (MultiOutputCallExpr::isa(parent))
         return static_cast<MultiOutputCallExpr const*>(parent)->isOutputIndex(slot);
-    return slot == 0 &&
-           (isAssignmentKind(parent->kind()) || isIncrementOrDecrementKind(parent->kind()) ||
-            AbstractForEntryStmt::isa(parent));
+    return slot == 0 && (isDefiningKind(parent->kind()) || AbstractForEntryStmt::isa(parent));
 }
 
 /// The uses and definitions of the reachable statements, and the definitions numbered so that
@@ -120,10 +125,11 @@ private:
             std::uint32_t const kind = expr->kind();
             if (VarExpr::isa(expr)) {
                 if (!isWrittenByParent(expr)) use(aEvents, static_cast<VarExpr*>(expr), aWay);
-            } else if (isAssignmentKind(kind) || isIncrementOrDecrementKind(kind)) {
+            } else if (isDefiningKind(kind)) {
                 VarExpr* target = writtenVarExpr(expr);
                 if (target == nullptr) continue;
-                if (expr->op() != Op::ASSIGN_EXPR && expr->op() != Op::COLON_EQUAL_EXPR)
+                if (expr->op() != Op::ASSIGN_EXPR && expr->op() != Op::COLON_EQUAL_EXPR &&
+                    expr->op() != Op::VIRTUAL_ASSIGN_EXPR)
                     use(aEvents, target, aWay);
                 def(aEvents, target, aWay);
             } else if (MultiOutputCallExpr::isa(expr)) {
@@ -246,7 +252,8 @@ void gather(std::vector<Pred> const& aPreds, std::vector<Bits> const& aOut, bool
 
 UseDef::UseDef(Cfg* aCfg, UseDefParams const& aParams) : fCfg(aCfg), fParams(aParams) {
     CG_ASSERT(aCfg != nullptr);
-    CG_ASSERT(aParams.fChainsMode == 1 && aParams.fMode == 1 && aParams.fIgnoreAliases);
+    CG_ASSERT((aParams.fChainsMode == 1 || aParams.fChainsMode == 8) && aParams.fMode == 1 &&
+              aParams.fIgnoreAliases);
     fDefsOfUse.reserve(aParams.fInitialMapSize);
     fOverwritesOfDef.reserve(aParams.fInitialMapSize);
 }
