@@ -19,12 +19,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 namespace CG {
 
 class Cfg;
+class Fcn;
 class Node;
+class Var;
 
 class BasicUseDefInterface {
 public:
@@ -60,6 +63,10 @@ struct UseDefParams {
     int fMode = 1;
     bool fIgnoreAliases = true;
     std::size_t fInitialMapSize = 0;
+    /// The variable under whose name a variable's uses and definitions are counted; a null
+    /// answer leaves them out of the chains, which then cost only what the variables kept need.
+    /// Empty: every variable counts as itself.
+    std::function<Var*(Var*, Fcn*)> fVarMap = nullptr;
 };
 
 /// The chains of one graph, over the statements that its start reaches; computed by doit, by
