@@ -58,7 +58,8 @@ bool typeContainsComplex(CG::Type* aType) {
 }
 
 bool CheckRealOnly::skip(Services const*, cdr::CtxCoder const* aCoder) {
-    return !aCoder->isCodingKTQ() || aCoder->getCompileSettings().settingFlag3();
+    return aCoder == nullptr || !aCoder->isCodingKTQ() ||
+           aCoder->getCompileSettings().settingFlag3();
 }
 
 void CheckRealOnly::processScope(CG::Scope* aScope) const {

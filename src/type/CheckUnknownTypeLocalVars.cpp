@@ -15,6 +15,7 @@
 #include "framework/Dictionary.hpp"
 #include "type/TypeMessages.hpp"
 
+#include <unordered_set>
 #include <vector>
 
 QV_XFORM_REGISTER(CheckUnknownTypeLocalVars)
@@ -22,9 +23,6 @@ QV_XFORM_REGISTER(CheckUnknownTypeLocalVars)
 namespace QV::xform {
 
 namespace {
-
-/// The use-def parameters: chains mode 8, mode 1, aliases ignored, no initial room.
-constexpr CG::UseDefParams kChains{8, 1, true, 0};
 
 bool isCandidate(CG::Symbol const* aSymbol) {
     if (!CG::Var::isa(aSymbol)) return false;
@@ -66,8 +64,13 @@ void CheckUnknownTypeLocalVars::processFcn(CG::Fcn* aFcn) const {
         artificial.push_back(target);
     }
 
-    // One computation serves every candidate.
-    CG::UseDef chains(cfg, kChains);
+    // One computation serves every candidate; the chains of the other variables are not needed,
+    // so that their cost does not grow with every write of the function.
+    std::unordered_set<CG::Var*> const counted(candidates.begin(), candidates.end());
+    CG::UseDefParams params{8, 1, true, 0, [&counted](CG::Var* aVar, CG::Fcn*) {
+                                return counted.count(aVar) != 0 ? aVar : nullptr;
+                            }};
+    CG::UseDef chains(cfg, params);
     chains.doit();
     ErrorManager* errors = fServices->getErrorManager();
     for (CG::VarExpr* definition : artificial)
