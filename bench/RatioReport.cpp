@@ -57,7 +57,13 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"DetectCycles/wide", 0.0},
                                {"DetectCycles/long", 0.0},
                                {"AnnotateIntExprs/wide", 0.0},
-                               {"AnnotateIntExprs/long", 0.0}};
+                               {"AnnotateIntExprs/long", 0.0},
+                               {"InsertVariableSizeMatrixAssertions/wide", 0.0},
+                               {"InsertVariableSizeMatrixAssertions/long", 0.0},
+                               {"CheckRealOnly/wide", 0.0},
+                               {"CheckRealOnly/long", 0.0},
+                               {"CheckUnknownTypeLocalVars/wide", 0.0},
+                               {"CheckUnknownTypeLocalVars/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
