@@ -4,7 +4,7 @@
 // reaches, which is each first write on some path, is reported, on the value written.
 //
 //     fcn step() { unknown u; u = f(); if (c) u = g(); }
-//         =>   fcn step() { unknown u; virtualassign(u); u = f(); if (c) u = g(); }
+//         =>   fcn step() { unknown u; virtualassign(&u); u = f(); if (c) u = g(); }
 //              UnknownTypeCustomCodeVarUsed on f()
 //
 // The artificial definitions stay in the graph. Locals of an imported unknown type are left

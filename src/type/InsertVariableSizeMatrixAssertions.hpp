@@ -8,11 +8,12 @@
 // variable-size matrix variables gets, before it, one size comparison per pair of consecutive
 // variables and per dimension of the earlier one:
 //
-//     r = p + q;   (p, q: double[:4][:5])
-//         =>   qv_array_size_mismatch_error(*dk, 7u, 0u, 9u, 1u, "q", (*q).dims[0], "p",
-//         (*p).dims[0]);
-//              qv_array_size_mismatch_error(*dk, 7u, 0u, 9u, 2u, "q", (*q).dims[1], "p",
-//              (*p).dims[1]); r = p + q;
+//     r = p + q;   (p, q: double[:4][:5]; in the chart, object 7 at offset 0, 9 long)
+//         =>   qv_array_size_mismatch_error(dk, 7u, 0u, 9u, 1u,
+//                                           "q", (dimsof(q))[0u], "p", (dimsof(p))[0u]);
+//              qv_array_size_mismatch_error(dk, 7u, 0u, 9u, 2u,
+//                                           "q", (dimsof(q))[1u], "p", (dimsof(p))[1u]);
+//              r = p + q;
 //
 // A dimension that the later variable lacks counts as size 1. A statement that mixes the kinds
 // is reported and not instrumented. Expects typed IR (QuorvelTypeChecking); must run before the
