@@ -40,7 +40,8 @@ constexpr char kDecls[] = "double[:4][:5] p, q, s, r; double[:6] v; double[4][5]
                           "fcn takesDyn(double[:4][:5], double[:4][:5]) -> (double); "
                           "fcn takesStatic(double, double[4][5]) -> (double); "
                           "fcn blend(double[:4][:5], double[:4][:5]) -> (double[:4][:5]); "
-                          "fcn blendStatic(double[4][5], double[4][5]) -> (double[4][5]);";
+                          "fcn blendStatic(double[4][5], double[4][5]) -> (double[4][5]); "
+                          "fcn split(double[4][5]) -> (double y1, double y2);";
 
 /// A chart with its run-time structure dk, a function read from text and the transform's run.
 struct Rig {
@@ -206,7 +207,8 @@ TEST(InsertVariableSizeMatrixAssertions,
 
 TEST(InsertVariableSizeMatrixAssertions, ArgumentsMustMatchTheKindOfTheirInputs) {
     Rig rig;
-    rig.read("x = takesStatic(x, p); x = takesDyn(m, q); x = takesDyn(p, q);");
+    // A call of several outputs is not checked.
+    rig.read("x = takesStatic(x, p); x = takesDyn(m, q); x = takesDyn(p, q); [x, x] = split(p);");
     rig.run();
     EXPECT_EQ(rig.diagnostics(),
               (std::vector<std::string>{"FcnExpectsNonDynMatInputData(2, takesStatic)@CallExpr",
