@@ -63,7 +63,13 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ReplaceRefsByVals/wide", 0.0},
                                {"ReplaceRefsByVals/long", 0.0},
                                {"LowerCustomCodeTypes/wide", 0.0},
-                               {"LowerCustomCodeTypes/long", 0.0}};
+                               {"LowerCustomCodeTypes/long", 0.0},
+                               {"InsertVariableSizeMatrixAssertions/wide", 0.0},
+                               {"InsertVariableSizeMatrixAssertions/long", 0.0},
+                               {"CheckRealOnly/wide", 0.0},
+                               {"CheckRealOnly/long", 0.0},
+                               {"CheckUnknownTypeLocalVars/wide", 0.0},
+                               {"CheckUnknownTypeLocalVars/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

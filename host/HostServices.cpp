@@ -71,7 +71,7 @@ std::u16string CollectingErrorManager::getObjectFullName(QV::ir::Object const& a
     return name;
 }
 
-void CollectingErrorManager::reportError(resource_core::BaseMsgID const& aMessage) {
+void CollectingErrorManager::reportErrorWithoutLocation(resource_core::BaseMsgID const& aMessage) {
     fDiagnostics.push_back({Severity::Error, aMessage, {}});
 }
 

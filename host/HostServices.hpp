@@ -50,7 +50,7 @@ public:
                                resource_core::BaseMsgID const& aMessage) override;
     /// The names of the object's containers from the chart down, joined by "/".
     std::u16string getObjectFullName(QV::ir::Object const& aObject) override;
-    void reportError(resource_core::BaseMsgID const& aMessage) override;
+    void reportErrorWithoutLocation(resource_core::BaseMsgID const& aMessage) override;
     void reportErrorOnChart(QV::ir::Chart const& aChart,
                             resource_core::BaseMsgID const& aMessage) override;
     /// The chart's full name: its own, as getObjectFullName gives it.

@@ -20,6 +20,9 @@ constexpr CdrFcnTypeEnum kActionKinds[] = {2,  3,  4,  5,  8,  9,  11, 19,
 /// Function sources whose code the user wrote; 5 is that of transitions.
 constexpr FcnSource kUserCodeSources[] = {1, 2, 3, 4, 5};
 
+/// Function kinds of the embedded numeric language.
+constexpr CdrFcnTypeEnum kEpxKinds[] = {3, 4};
+
 } // namespace
 
 bool isUserCode(FcnSource aSource) {
@@ -30,6 +33,10 @@ bool isUserCode(FcnSource aSource) {
 bool isAction(CdrFcnTypeEnum aKind) {
     return std::find(std::begin(kActionKinds), std::end(kActionKinds), aKind) !=
            std::end(kActionKinds);
+}
+
+bool isEpx(CdrFcnTypeEnum aKind) {
+    return std::find(std::begin(kEpxKinds), std::end(kEpxKinds), aKind) != std::end(kEpxKinds);
 }
 
 CtxCoder::CtxCoder(CG::Ctx* aCtx, CodingSettings aSettings)
@@ -88,6 +95,16 @@ void CtxCoder::setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings) {
 bool CtxCoder::isCustomCodeFcn(CG::Fcn const* aFcn) const {
     FcnInfo const* info = getFcnInfo(aFcn);
     return info != nullptr && info->settings().fIsCustomCodeFcn;
+}
+
+bool CtxCoder::fcnFlag49(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fFlag49;
+}
+
+bool CtxCoder::fcnFlag50(CG::Fcn const* aFcn) const {
+    FcnInfo const* info = getFcnInfo(aFcn);
+    return info != nullptr && info->settings().fFlag50;
 }
 
 bool CtxCoder::fcnFlag53(CG::Fcn const* aFcn) const {

@@ -36,6 +36,9 @@ class ChartCoder;
 /// transition actions, graphical and truth-table functions.
 bool isAction(CdrFcnTypeEnum aKind);
 
+/// Whether functions of that kind are written in the embedded numeric language.
+bool isEpx(CdrFcnTypeEnum aKind);
+
 /// Where the chart coder made a function from; the transforms compare the values they name.
 using FcnSource = int;
 
@@ -82,6 +85,9 @@ struct FcnInfoSettings {
     bool fFlag53 = false;
     /// A call is never expanded element-wise over matrix arguments.
     bool fFlag58 = false;
+    /// The two flags under which the arguments of a call are not checked for dynamic matrices.
+    bool fFlag49 = false;
+    bool fFlag50 = false;
     /// The chart-model object that the function is the code of; empty for none.
     ir::Object fObject{};
     FcnSource fSource = 0;
@@ -197,12 +203,15 @@ struct SourceLocationInfo {
 struct CompileSettingsData {
     /// How many activations of one call cycle may be open before simulation reports it.
     std::uint32_t fCycleDepthLimit = 256;
+    /// Complex data is allowed in generated code.
+    bool fSettingFlag3 = false;
 };
 
 class CompileSettings {
 public:
     explicit CompileSettings(CompileSettingsData aData = {}) : fData(aData) {}
     std::uint32_t getCycleDepthLimit() const { return fData.fCycleDepthLimit; }
+    bool settingFlag3() const { return fData.fSettingFlag3; }
 
 private:
     CompileSettingsData fData;
@@ -296,6 +305,8 @@ public:
 
     // Properties of functions and variables; false for those without information.
     bool isCustomCodeFcn(CG::Fcn const* aFcn) const;
+    bool fcnFlag49(CG::Fcn const* aFcn) const;
+    bool fcnFlag50(CG::Fcn const* aFcn) const;
     bool fcnFlag53(CG::Fcn const* aFcn) const;
     bool fcnFlag58(CG::Fcn const* aFcn) const;
     bool fcnFlag52(CG::Var const* aVar) const;

@@ -67,7 +67,7 @@ public:
     /// The name by which the user knows the context, for messages.
     virtual std::u16string getContextFullName(ir::Context const& aContext) = 0;
     /// A problem of the run with no place of its own.
-    virtual void reportError(resource_core::BaseMsgID const& aMessage) = 0;
+    virtual void reportErrorWithoutLocation(resource_core::BaseMsgID const& aMessage) = 0;
     /// The name under which the user knows a variable, for messages.
     virtual std::u16string getVarName(CG::Var* aVar) = 0;
 };

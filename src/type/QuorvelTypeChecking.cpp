@@ -72,7 +72,7 @@ void QuorvelTypeChecking::processFcn(CG::Fcn* aFcn) const {
             fServices->getErrorManager()->reportErrorOnChart(chart, message);
         else
             // Without a chart, the summary goes to the run as a whole.
-            fServices->getErrorManager()->reportError(message);
+            fServices->getErrorManager()->reportErrorWithoutLocation(message);
     }
     if (instrumented)
         CG::transform::MajorityLoweringTools::makeMajorityTypeCorrect(

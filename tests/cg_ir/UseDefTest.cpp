@@ -131,6 +131,8 @@ TEST(UseDef, DefinitionsReachThroughStraightCodeBranchesAndLoops) {
         {"[x, z] = h(c); y = x;", "y", {"[x, z] = h(c)"}},
         {"x = 1; y = x; x = 2;", "y", {"x = 1"}},
         {"y = x;", "y", {}},
+        // A virtual assignment defines without a value.
+        {"x = 1; virtualassign(&x); y = x;", "y", {"virtualassign(&x)"}},
         // Branches: each path brings its own.
         {"if (c > 0) { x = 1; } else { x = 2; } y = x;", "y", {"x = 1", "x = 2"}},
         {"x = 0; if (c > 0) { x = 1; } y = x;", "y", {"x = 0", "x = 1"}},

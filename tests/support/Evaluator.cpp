@@ -314,6 +314,17 @@ Value convert(Value aValue, Type* aType, Modes aModes) {
         if (!isNumber(aValue)) throw mismatch();
         return numberIn(numOf(aValue), aType, aModes);
     }
+    if (CG::DynamicMatrixType::isa(type)) {
+        // A copy keeps its sizes, which must fit the bounds of the new type.
+        if (aValue.kind() != Value::Kind::Matrix ||
+            !CG::DynamicMatrixType::isa(bare(aValue.type())))
+            throw mismatch();
+        Value result = Value::variableSize(aType, aValue.sizes());
+        Type* base = static_cast<CG::MatrixType*>(type)->base();
+        for (std::size_t index = 0; index < result.elements().size(); ++index)
+            result.elements()[index] = convert(aValue.elements()[index], base, aModes);
+        return result;
+    }
     Value result = Value::zero(aType);
     if (CG::StaticMatrixType* matrix = staticMatrix(type)) {
         bool whole = aValue.kind() == Value::Kind::Matrix;
@@ -866,10 +877,36 @@ Value Value::tuple(std::vector<Value> aOutputs) {
     return value;
 }
 
+Value Value::variableSize(Type* aType, std::vector<std::uint64_t> aSizes) {
+    auto* matrix = static_cast<CG::DynamicMatrixType*>(bare(aType));
+    if (!CG::DynamicMatrixType::isa(matrix) ||
+        aSizes.size() != static_cast<std::size_t>(matrix->numDimensions()))
+        throw EvalError("no variable-size matrix of " + typeText(aType));
+    std::uint64_t count = 1;
+    for (std::size_t dim = 0; dim < aSizes.size(); ++dim) {
+        if (aSizes[dim] > matrix->upperBound(static_cast<int>(dim)))
+            throw EvalError("a size beyond the bound of " + typeText(aType));
+        count *= aSizes[dim];
+    }
+    Value value;
+    value.fType = aType;
+    value.fKind = Kind::Matrix;
+    value.fElements.assign(count, zero(matrix->base()));
+    value.fSizes = std::move(aSizes);
+    return value;
+}
+
 Value Value::zero(Type* aType) {
     Type* type = bare(aType);
     if (type == nullptr) throw EvalError("no value of an untyped variable");
     if (numericFormat(type)) return numberIn(exact(0), aType);
+    if (CG::DynamicMatrixType::isa(type)) {
+        auto* matrix = static_cast<CG::DynamicMatrixType*>(type);
+        std::vector<std::uint64_t> sizes;
+        for (int dim = 0; dim < matrix->numDimensions(); ++dim)
+            sizes.push_back(matrix->dimensionFlag(dim) ? 0 : matrix->upperBound(dim));
+        return variableSize(aType, std::move(sizes));
+    }
     Value value;
     value.fType = aType;
     if (CG::StaticMatrixType* matrix = staticMatrix(type)) {
@@ -963,7 +1000,7 @@ Value& Value::field(std::string_view aName) {
 
 bool operator==(Value const& aLeft, Value const& aRight) {
     return aLeft.fKind == aRight.fKind && bare(aLeft.fType) == bare(aRight.fType) &&
-           sameContents(aLeft, aRight);
+           aLeft.fSizes == aRight.fSizes && sameContents(aLeft, aRight);
 }
 
 std::string Value::toString() const {
@@ -1301,6 +1338,16 @@ Value Evaluator::eval(CG::Expr* aExpr) {
         bool isRef = aExpr->op() == Op::MATRIX_DIMS_REF_EXPR;
         Value holder = operand(0);
         Value const& matrix = isRef ? location(holder.address()) : holder;
+        if (!isRef && matrix.kind() == Value::Kind::Matrix &&
+            CG::DynamicMatrixType::isa(bare(matrix.type()))) {
+            CG::TypeFactory types(fCtx);
+            Type* dimsType = types.vectorType(types.targetUintType(), matrix.sizes().size());
+            Value dims = Value::zero(dimsType);
+            for (std::size_t dim = 0; dim < matrix.sizes().size(); ++dim)
+                dims.elements()[dim] = Value::integer(
+                    types.targetUintType(), static_cast<std::int64_t>(matrix.sizes()[dim]));
+            return dims;
+        }
         CG::StaticMatrixType* shape = staticMatrix(matrix.type());
         if (shape == nullptr) throw EvalError("the dimensions of " + matrix.toString());
         CG::TypeFactory types(fCtx);

@@ -23,9 +23,10 @@
 // Arithmetic is exact on its operands and the exact result goes into the node's type with the
 // node's overflow (0 wraps, 1 saturates) and rounding (0 toward zero, 1 to the nearest, ties away
 // from zero); comparisons are exact across types. A floating operand or result makes the operation
-// one on doubles. Assignment converts to the type of the target by the assignment's modes; a
-// scalar assigned to a matrix fills it, and a matrix assigned to a matrix is copied in storage
-// order, as the bytes would be.
+// one on doubles. A variable-size matrix holds its current sizes and its elements; only its sizes
+// and copies of it are read. Assignment converts to the type of the target by the assignment's
+// modes; a scalar assigned to a matrix fills it, and a matrix assigned to a matrix is copied in
+// storage order, as the bytes would be.
 //
 // Calls. A function with a body runs in a new frame, inputs by value. An intrinsic is computed
 // natively; a flip of majority copies the matrix into the other layout. Any other function
@@ -106,6 +107,9 @@ public:
     static Value tuple(std::vector<Value> aOutputs);
     /// The zero of a type: numbers 0, every element and field zero, pointers null, text empty.
     static Value zero(CG::Type* aType);
+    /// A variable-size matrix of those sizes, each within its bound, every element zero. Its zero
+    /// has the bounds as sizes, and 0 where the dimension starts empty.
+    static Value variableSize(CG::Type* aType, std::vector<std::uint64_t> aSizes);
 
     Kind kind() const { return fKind; }
     /// The IR type of the value; null for a tuple and for text made by string().
@@ -127,6 +131,8 @@ public:
     /// Elements in storage order, fields in declaration order, real and imaginary part.
     std::vector<Value> const& elements() const { return fElements; }
     std::vector<Value>& elements() { return fElements; }
+    /// The current sizes of a variable-size matrix; empty for any other value.
+    std::vector<std::uint64_t> const& sizes() const { return fSizes; }
     /// The element of a matrix at those subscripts, through the layout of its type.
     Value const& at(std::vector<std::uint64_t> const& aSubscripts) const;
     Value& at(std::vector<std::uint64_t> const& aSubscripts);
@@ -149,6 +155,8 @@ private:
     double fFloat = 0.0;
     std::string fText;
     std::vector<Value> fElements;
+    /// The current sizes of a variable-size matrix.
+    std::vector<std::uint64_t> fSizes;
     std::shared_ptr<Address> fAddress;
     CG::Fcn* fFcn = nullptr;
 };

@@ -30,6 +30,13 @@ struct Event {
     static constexpr std::uint32_t kUse = ~std::uint32_t{0};
 };
 
+/// Assignments of every kind, increments, decrements and virtual assignments: each defines the
+/// variable that its operand 0 names.
+bool isDefiningKind(std::uint32_t aKind) {
+    return isAssignmentKind(aKind) || isIncrementOrDecrementKind(aKind) ||
+           static_cast<Op>(aKind) == Op::VIRTUAL_ASSIGN_EXPR;
+}
+
 /// The variable expression that a writing node writes directly, or null.
 VarExpr* writtenVarExpr(Node const* aNode) {
     if (aNode->numSlots() == 0) return nullptr;
@@ -45,19 +52,22 @@ bool isWrittenByParent(Expr const* aVarExpr) {
     std::uint32_t const slot = aVarExpr->slotInParent();
     if (MultiOutputCallExpr::isa(parent))
         return static_cast<MultiOutputCallExpr const*>(parent)->isOutputIndex(slot);
-    return slot == 0 &&
-           (isAssignmentKind(parent->kind()) || isIncrementOrDecrementKind(parent->kind()) ||
-            AbstractForEntryStmt::isa(parent));
+    return slot == 0 && (isDefiningKind(parent->kind()) || AbstractForEntryStmt::isa(parent));
 }
 
 /// The uses and definitions of the reachable statements, and the definitions numbered so that
 /// those of one variable are consecutive: overwriting a variable clears one range of bits.
 class Facts {
 public:
-    explicit Facts(Cfg* aCfg) {
+    Facts(Cfg* aCfg, std::function<Var*(Var*, Fcn*)> const& aVarMap)
+        : fVarMap(aVarMap), fFcn(aCfg->fcn()), fIndex(aCfg->nodeListSize(), kUnreached) {
         CfgStmtWalk walk(aCfg);
         for (Stmt* stmt = walk.next(); stmt != nullptr; stmt = walk.next()) {
-            fIndex.emplace(stmt, static_cast<std::uint32_t>(fStmts.size()));
+            auto const number = static_cast<std::uint32_t>(fStmts.size());
+            if (stmt->listIndex() < fIndex.size())
+                fIndex[stmt->listIndex()] = number;
+            else
+                fUnlisted.emplace(stmt, number);
             fStmts.push_back(stmt);
             fEvents.emplace_back();
             collect(stmt, fEvents.back());
@@ -69,8 +79,12 @@ public:
     std::vector<Event> const& events(std::size_t aStmt) const { return fEvents[aStmt]; }
     /// The statement's number, or none for one that the start does not reach.
     bool indexOf(Stmt const* aStmt, std::uint32_t& aIndex) const {
-        auto found = fIndex.find(aStmt);
-        if (found == fIndex.end()) return false;
+        if (aStmt->listIndex() < fIndex.size()) {
+            aIndex = fIndex[aStmt->listIndex()];
+            return aIndex != kUnreached;
+        }
+        auto found = fUnlisted.find(aStmt);
+        if (found == fUnlisted.end()) return false;
         aIndex = found->second;
         return true;
     }
@@ -86,11 +100,19 @@ private:
         if (added) fDefsPerVar.push_back(0);
         return entry->second;
     }
+    /// The variable that an expression's use or definition counts for; null for none.
+    Var const* counted(VarExpr const* aExpr) const {
+        return fVarMap ? fVarMap(aExpr->var(), fFcn) : aExpr->var();
+    }
     void use(std::vector<Event>& aEvents, VarExpr* aExpr, Way aWay) {
-        aEvents.push_back({aExpr, varIndex(aExpr->var()), Event::kUse, aWay});
+        Var const* counts = counted(aExpr);
+        if (counts == nullptr) return;
+        aEvents.push_back({aExpr, varIndex(counts), Event::kUse, aWay});
     }
     void def(std::vector<Event>& aEvents, VarExpr* aExpr, Way aWay) {
-        std::uint32_t var = varIndex(aExpr->var());
+        Var const* counts = counted(aExpr);
+        if (counts == nullptr) return;
+        std::uint32_t var = varIndex(counts);
         ++fDefsPerVar[var];
         aEvents.push_back({aExpr, var, 0, aWay});
     }
@@ -120,10 +142,11 @@ private:
             std::uint32_t const kind = expr->kind();
             if (VarExpr::isa(expr)) {
                 if (!isWrittenByParent(expr)) use(aEvents, static_cast<VarExpr*>(expr), aWay);
-            } else if (isAssignmentKind(kind) || isIncrementOrDecrementKind(kind)) {
+            } else if (isDefiningKind(kind)) {
                 VarExpr* target = writtenVarExpr(expr);
                 if (target == nullptr) continue;
-                if (expr->op() != Op::ASSIGN_EXPR && expr->op() != Op::COLON_EQUAL_EXPR)
+                if (expr->op() != Op::ASSIGN_EXPR && expr->op() != Op::COLON_EQUAL_EXPR &&
+                    expr->op() != Op::VIRTUAL_ASSIGN_EXPR)
                     use(aEvents, target, aWay);
                 def(aEvents, target, aWay);
             } else if (MultiOutputCallExpr::isa(expr)) {
@@ -149,8 +172,14 @@ private:
             }
     }
 
+    std::function<Var*(Var*, Fcn*)> const& fVarMap;
+    Fcn* fFcn;
     std::vector<Stmt*> fStmts;
-    std::unordered_map<Stmt const*, std::uint32_t> fIndex;
+    static constexpr std::uint32_t kUnreached = ~std::uint32_t{0};
+    /// The statements' numbers by their places in the graph's node list; those that the list
+    /// does not hold are numbered apart.
+    std::vector<std::uint32_t> fIndex;
+    std::unordered_map<Stmt const*, std::uint32_t> fUnlisted;
     std::vector<std::vector<Event>> fEvents;
     std::unordered_map<Var const*, std::uint32_t> fVars;
     std::vector<std::uint32_t> fDefsPerVar;
@@ -230,14 +259,13 @@ struct Pred {
 };
 
 /// What reaches a statement from its predecessors; for a loop head (aSplit), by each way apart.
-void gather(std::vector<Pred> const& aPreds, std::vector<Bits> const& aOut, bool aSplit,
-            Reaching& aReaching) {
+void gather(std::vector<Pred> const& aPreds, Bits const& aOut, bool aSplit, Reaching& aReaching) {
     aReaching.fSplit = aSplit;
     std::fill(aReaching.fEntry.begin(), aReaching.fEntry.end(), 0);
     if (aSplit) std::fill(aReaching.fBack.begin(), aReaching.fBack.end(), 0);
     for (Pred const& pred : aPreds) {
         Bits& into = pred.fBack && aSplit ? aReaching.fBack : aReaching.fEntry;
-        Bits const& from = aOut[pred.fStmt];
+        std::uint64_t const* from = aOut.data() + std::size_t{pred.fStmt} * into.size();
         for (std::size_t w = 0; w < into.size(); ++w) into[w] |= from[w];
     }
 }
@@ -246,7 +274,8 @@ void gather(std::vector<Pred> const& aPreds, std::vector<Bits> const& aOut, bool
 
 UseDef::UseDef(Cfg* aCfg, UseDefParams const& aParams) : fCfg(aCfg), fParams(aParams) {
     CG_ASSERT(aCfg != nullptr);
-    CG_ASSERT(aParams.fChainsMode == 1 && aParams.fMode == 1 && aParams.fIgnoreAliases);
+    CG_ASSERT((aParams.fChainsMode == 1 || aParams.fChainsMode == 8) && aParams.fMode == 1 &&
+              aParams.fIgnoreAliases);
     fDefsOfUse.reserve(aParams.fInitialMapSize);
     fOverwritesOfDef.reserve(aParams.fInitialMapSize);
 }
@@ -255,27 +284,35 @@ void UseDef::doit() {
     fLinks.clear();
     fDefsOfUse.clear();
     fOverwritesOfDef.clear();
-    Facts const facts(fCfg);
+    Facts const facts(fCfg, fParams.fVarMap);
     std::vector<Stmt*> const& stmts = facts.stmts();
     std::size_t const words = (facts.numDefs() + 63) / 64;
 
     // A loop head's input port 1 is its back edge.
+    // The graph's edges are read once; the successors of a statement are those that follow it.
     std::vector<std::vector<Pred>> preds(stmts.size());
+    std::vector<std::uint32_t> succs;
+    std::vector<std::uint32_t> firstSucc(stmts.size() + 1, 0);
     std::vector<bool> split(stmts.size(), false);
     for (std::uint32_t s = 0; s < stmts.size(); ++s) {
         split[s] = AbstractForEntryStmt::isa(stmts[s]);
+        firstSucc[s] = static_cast<std::uint32_t>(succs.size());
         for (std::uint32_t port = 0; port < stmts[s]->numOutPorts(); ++port) {
             Edge* edge = stmts[s]->outPort(port)->edge();
             std::uint32_t target = 0;
             if (edge != nullptr && edge->dstStmt() != nullptr &&
-                facts.indexOf(edge->dstStmt(), target))
+                facts.indexOf(edge->dstStmt(), target)) {
                 preds[target].push_back({s, edge->dst()->index() == 1});
+                succs.push_back(target);
+            }
         }
     }
+    firstSucc[stmts.size()] = static_cast<std::uint32_t>(succs.size());
 
     // The walk's order is depth first from the start, so most statements come after their
     // predecessors and few rounds settle the sets.
-    std::vector<Bits> out(stmts.size(), Bits(words, 0));
+    // What leaves each statement: its words, statement after statement, in one array.
+    Bits out(stmts.size() * words, 0);
     std::vector<std::uint32_t> work;
     std::vector<bool> queued(stmts.size(), true);
     for (std::uint32_t s = static_cast<std::uint32_t>(stmts.size()); s-- > 0;) work.push_back(s);
@@ -289,12 +326,12 @@ void UseDef::doit() {
         pass(facts, facts.events(s), reaching, ignore, ignore);
         if (reaching.fSplit)
             for (std::size_t w = 0; w < words; ++w) reaching.fEntry[w] |= reaching.fBack[w];
-        if (reaching.fEntry == out[s]) continue;
-        out[s].swap(reaching.fEntry);
-        for (std::uint32_t port = 0; port < stmts[s]->numOutPorts(); ++port) {
-            std::uint32_t target = 0;
-            Stmt* succ = stmts[s]->successor(port);
-            if (succ == nullptr || !facts.indexOf(succ, target) || queued[target]) continue;
+        std::uint64_t* outOfS = out.data() + std::size_t{s} * words;
+        if (std::equal(reaching.fEntry.begin(), reaching.fEntry.end(), outOfS)) continue;
+        std::copy(reaching.fEntry.begin(), reaching.fEntry.end(), outOfS);
+        for (std::uint32_t i = firstSucc[s]; i < firstSucc[s + 1]; ++i) {
+            std::uint32_t const target = succs[i];
+            if (queued[target]) continue;
             queued[target] = true;
             work.push_back(target);
         }

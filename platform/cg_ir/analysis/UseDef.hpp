@@ -2,8 +2,10 @@
 // Use-def chains: the reaching definitions of a graph's variables, through branches and loops.
 // Chains hand out their links as singly linked lists of nodes.
 //
-// A definition is the variable expression that an assignment of any kind, an increment or a
-// decrement writes (its operand 0), an output of a multi-output call, or the index of a loop. Every
+// A definition is the variable expression that an assignment of any kind, an increment, a
+// decrement or a virtual assignment writes (its operand 0), an output of a multi-output call, or
+// the index of a loop. A virtual assignment stores nothing: it stands for a value that the variable
+// has from elsewhere, so that the writes it reaches can be found. Every
 // other variable expression is a use, and so is the target of a compound assignment, an increment
 // or a decrement, which read before they write. Within a statement, operands come before their
 // parent; an assignment takes effect after its operands. A loop head reads its start only on
@@ -17,12 +19,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 namespace CG {
 
 class Cfg;
+class Fcn;
 class Node;
+class Var;
 
 class BasicUseDefInterface {
 public:
@@ -50,14 +55,18 @@ public:
     };
 };
 
-/// What a UseDef computes. Chains mode 1 and mode 1, the only ones, build the definitions of every
-/// use and the definitions that overwrite every definition; aliases are always ignored. The
-/// initial map size is how many uses and definitions to make room for at first.
+/// What a UseDef computes. Chains modes 1 and 8 with mode 1, the only ones, build the definitions
+/// of every use and the definitions that overwrite every definition; aliases are always ignored.
+/// The initial map size is how many uses and definitions to make room for at first.
 struct UseDefParams {
     int fChainsMode = 1;
     int fMode = 1;
     bool fIgnoreAliases = true;
     std::size_t fInitialMapSize = 0;
+    /// The variable under whose name a variable's uses and definitions are counted; a null
+    /// answer leaves them out of the chains, which then cost only what the variables kept need.
+    /// Empty: every variable counts as itself.
+    std::function<Var*(Var*, Fcn*)> fVarMap = nullptr;
 };
 
 /// The chains of one graph, over the statements that its start reaches; computed by doit, by

@@ -215,6 +215,11 @@ DerefExpr* NodeFactory::derefExpr(Expr* aAddress, Type* aType, Origin aOrigin) {
     return static_cast<DerefExpr*>(expr(Op::DEREF_EXPR, {aAddress}, aType, aOrigin));
 }
 
+VirtualAssignExpr* NodeFactory::virtualAssignExpr(Expr* aAddress, Origin aOrigin) {
+    return static_cast<VirtualAssignExpr*>(
+        expr(Op::VIRTUAL_ASSIGN_EXPR, {aAddress}, nullptr, aOrigin));
+}
+
 NullExpr* NodeFactory::nullExpr(Type* aType, Origin aOrigin) {
     return static_cast<NullExpr*>(expr(Op::NULL_EXPR, {}, aType, aOrigin));
 }

@@ -49,6 +49,9 @@ public:
     ConstExpr* constExpr(Const* aConst, Origin aOrigin = Origin::current());
     DerefExpr* derefExpr(Expr* aAddress, Type* aType = nullptr, Origin aOrigin = Origin::current());
     NullExpr* nullExpr(Type* aType, Origin aOrigin = Origin::current());
+    /// A definition of the variable that aAddress names, with no value: the chains count it as a
+    /// write, and nothing is stored.
+    VirtualAssignExpr* virtualAssignExpr(Expr* aAddress, Origin aOrigin = Origin::current());
     SizeofExpr* sizeofExpr(Type* aOfType, Origin aOrigin = Origin::current());
     CastExpr* castExpr(Type* aType, Expr* aExpr = nullptr, Origin aOrigin = Origin::current());
     MatrixStaticExpandExpr* matrixStaticExpandExpr(Type* aType, Expr* aExpr = nullptr,

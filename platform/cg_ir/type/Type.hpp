@@ -121,6 +121,10 @@ public:
     Scope* scope() const { return fScope; }
     /// The type without its qualifiers (itself when it has none).
     Type* unqualified() const { return fUnqualified; }
+    /// Whether the type comes from outside the chart, as a type of custom code does: its
+    /// declaration is not generated. Qualified types answer for their declaration.
+    bool isImported() const { return fUnqualified->fImported; }
+    void setImported(bool aImported) { fUnqualified->fImported = aImported; }
 
     bool equals(Type const* aOther, TypeCmpOptions const& aOptions = {}) const;
     /// The IR class of the type ("StaticMatrixType").
@@ -148,6 +152,7 @@ private:
     Type* fUnqualified;
     /// The pointer to this type, once made: every variable's address asks for it.
     PointerType* fPointerTo = nullptr;
+    bool fImported = false;
     std::uint8_t fKindByte;
     BuiltinId fBuiltinId;
 };
