@@ -57,7 +57,15 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"DetectCycles/wide", 0.0},
                                {"DetectCycles/long", 0.0},
                                {"AnnotateIntExprs/wide", 0.0},
-                               {"AnnotateIntExprs/long", 0.0}};
+                               {"AnnotateIntExprs/long", 0.0},
+                               {"LowerCustomCodeFunctionCalls/wide", 0.0},
+                               {"LowerCustomCodeFunctionCalls/long", 0.0},
+                               {"TransformMatrixArgsForCustomCodeFcns/wide", 0.0},
+                               {"TransformMatrixArgsForCustomCodeFcns/long", 0.0},
+                               {"TransformMatrixArgsForPxArrayFcns/wide", 0.0},
+                               {"TransformMatrixArgsForPxArrayFcns/long", 0.0},
+                               {"TransformMatrixArgsForSpecialScopeFcns/wide", 0.0},
+                               {"TransformMatrixArgsForSpecialScopeFcns/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
