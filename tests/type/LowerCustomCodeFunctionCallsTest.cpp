@@ -1,7 +1,11 @@
 #include "type/LowerCustomCodeFunctionCalls.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/transform/MajorityLoweringTools.hpp"
 #include "coder/CtxCoder.hpp"
@@ -31,9 +35,9 @@ constexpr char kDecls[] =
     "fcn g(double*); fcn h(double*) -> (double); fcn k(double[3]*); "
     "fcn v(double, double*, ...); fcn w(double[3]*, double*, ...); "
     "fcn r(double[2][2] rowmajor); fcn rv(double[2][2] rowmajor) -> (double); "
-    "fcn plain(double*); fcn s(double);";
+    "fcn plain(double*); fcn s(double); fcn mo(double*) -> (double y1, double y2);";
 
-constexpr char const* kCustomCode[] = {"g", "h", "k", "v", "w", "r", "rv", "s"};
+constexpr char const* kCustomCode[] = {"g", "h", "k", "v", "w", "r", "rv", "s", "mo"};
 
 /// Marks the custom-code functions and the function itself in aCoder.
 void describe(CG::Fcn* aFcn, QV::cdr::CtxCoder& aCoder, bool aEligible = true) {
@@ -55,11 +59,23 @@ void flipArguments(CG::Fcn* aFcn) {
         aFcn, CG::transform::RemoveExistingFlipMajority::Keep, nullptr);
 }
 
-QvTest::FcnRewrite lowerCalls(bool aEligible = true) {
-    return [aEligible](CG::Fcn* aFcn) {
+/// Marks the library functions that aFcn calls as custom code too, as a coder might.
+void describeLibraryCalls(CG::Fcn* aFcn, QV::cdr::CtxCoder& aCoder) {
+    for (CG::Stmt* stmt : CG::statements(aFcn->cfg()))
+        for (CG::CallExpr* call : CG::postOrder<CG::CallExpr>(stmt))
+            if (CG::LibraryFcn::isa(call->calleeFcnOrNull())) {
+                QV::cdr::FcnInfoSettings custom;
+                custom.fIsCustomCodeFcn = true;
+                aCoder.setFcnInfo(call->calleeFcnOrNull(), custom);
+            }
+}
+
+QvTest::FcnRewrite lowerCalls(bool aEligible = true, bool aLibraryIsCustomCode = false) {
+    return [aEligible, aLibraryIsCustomCode](CG::Fcn* aFcn) {
         flipArguments(aFcn);
         QV::cdr::CtxCoder coder(aFcn->ctx(), {});
         describe(aFcn, coder, aEligible);
+        if (aLibraryIsCustomCode) describeLibraryCalls(aFcn, coder);
         host::HostServices services;
         QV::xform::LowerCustomCodeFunctionCalls(&services, &coder).processFcn(aFcn);
     };
@@ -78,6 +94,7 @@ TEST(LowerCustomCodeFunctionCalls, PassesAMatrixReadInTheFormItsParameterAsksFor
                        // Only custom code, and only matrices.
                        {"plain(m);", unchanged},
                        {"s(x); g(&x);", unchanged},
+                       {"[x, x] = mo(m);", "[x, x] = mo(&m[0]);"},
                    },
                    lowerCalls());
 }
@@ -106,6 +123,30 @@ TEST(LowerCustomCodeFunctionCalls, CopiesAFlippedMatrixBackOnEveryWayOutOfItsSta
                         "x = 1; } else { a = flip_majority(temp); }"},
                    },
                    lowerCalls());
+    // A flip is never rewritten itself, even when the coder calls it custom code.
+    expectRewrites(kDecls,
+                   {{"r(a);", "temp = flip_majority(a); r(&temp); a = flip_majority(temp);"}},
+                   lowerCalls(true, true));
+}
+
+TEST(LowerCustomCodeFunctionCalls, LeavesAReinterpretingCallAlone) {
+    QvTest::ReadResult read = QvTest::readFcn("double[3] m; double[3] n;", "");
+    CG::Type* matrix = QvTest::IrReader(read.fCtx.get()).readType("double[3]");
+    CG::ScopedPool pool(read.fCtx.get());
+    CG::Fcn* reinterp = CG::transform::MajorityLoweringTools(read.fCtx.get(), pool.pool())
+                            .buildReinterpCastFcn(matrix, matrix);
+    CG::CoreConstructionFacade facade(read.fFcn, nullptr);
+    facade.appendExprS(facade.assignE(
+        read.fFcn->localScope()->findVar("n"),
+        facade.callE(reinterp, {facade.derefE(read.fFcn->localScope()->findVar("m"))})));
+    std::string before = QvTest::bodyText(read.cfg());
+    QV::cdr::CtxCoder coder(read.fCtx.get(), {});
+    describe(read.fFcn, coder);
+    describeLibraryCalls(read.fFcn, coder);
+    ASSERT_TRUE(coder.isCustomCodeFcn(reinterp));
+    host::HostServices services;
+    QV::xform::LowerCustomCodeFunctionCalls(&services, &coder).processFcn(read.fFcn);
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), before);
 }
 
 TEST(LowerCustomCodeFunctionCalls, LeavesFunctionsThatAreNotEligibleAlone) {

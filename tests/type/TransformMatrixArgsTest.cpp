@@ -12,6 +12,7 @@
 #include "coder/CtxCoder.hpp"
 #include "framework/Dictionary.hpp"
 #include "host/HostServices.hpp"
+#include "support/Evaluator.hpp"
 #include "support/IrReader.hpp"
 #include "support/RewriteTable.hpp"
 #include "support/Verifier.hpp"
@@ -80,6 +81,65 @@ TEST(TransformMatrixArgs, PassesEveryMatrixThatIsAReadOfAVariableOrAPartOfOneByA
                    customCodeArgs());
     // Without types nothing is known to be a matrix.
     expectRewrites(kDecls, {{"f(m, m, x);", unchanged}}, customCodeArgs(), QvTest::Typing::None);
+}
+
+TEST(TransformMatrixArgs, NeverTakesAFlipForATarget) {
+    // Every callee passes the test, the flip's included: the flip still wraps the argument that
+    // is passed by address, and only the layouts, made to agree afterwards, remove it.
+    expectRewrites(kDecls, {{"r(a, a);", "r(&a, &a);"}}, [](CG::Fcn* aFcn) {
+        CG::transform::MajorityLoweringTools::makeMajorityTypeCorrect(
+            aFcn, CG::transform::RemoveExistingFlipMajority::Keep, nullptr);
+        host::HostServices services;
+        QV::xform::transformMatrixArgs(
+            aFcn, [](CG::Fcn*) { return true; }, services.getErrorManager());
+    });
+}
+
+/// f's custom code: answers the sum of the matrix it is given, and sets its element 1 to 7 when
+/// it is given the matrix's address.
+QvTest::Value sumAndWrite(QvTest::Evaluator& aRun, std::vector<QvTest::Value> const& aInputs) {
+    QvTest::Value const& given = aInputs.at(0);
+    bool byAddress = given.kind() == QvTest::Value::Kind::Pointer;
+    QvTest::Value copy = given;
+    QvTest::Value& matrix = byAddress ? aRun.at(given) : copy;
+    double sum = 0;
+    for (QvTest::Value const& element : matrix.elements()) sum += element.asDouble();
+    if (byAddress) matrix.at({1}) = QvTest::Value::floating(matrix.at({1}).type(), 7.0);
+    return QvTest::Value::floating(matrix.at({0}).type(), sum);
+}
+
+TEST(TransformMatrixArgs, TheCalleeReadsTheMatrixThroughItsAddressAndWritesReachIt) {
+    QvTest::ReadResult read = QvTest::readFcn("in double[3] b; out double[3] m; out double x; "
+                                              "fcn hs(double[3]) -> (double);",
+                                              "m = b; x = hs(m);");
+    auto runOn = [&read] {
+        QvTest::Evaluator run(read.fCtx.get());
+        run.handle("hs", [&run](std::vector<QvTest::Value> const& aInputs) {
+            return sumAndWrite(run, aInputs);
+        });
+        QvTest::Value b =
+            QvTest::Value::zero(QvTest::IrReader(read.fCtx.get()).readType("double[3]"));
+        for (std::uint64_t i = 0; i < 3; ++i)
+            b.at({i}) = QvTest::Value::floating(b.at({i}).type(), static_cast<double>(i + 1));
+        return run.call(read.fFcn, {b});
+    };
+    std::vector<QvTest::Value> before = runOn();
+    ASSERT_EQ(before.size(), 2U);
+    EXPECT_EQ(before[1].asDouble(), 6.0);
+    EXPECT_EQ(before[0].at({1}).asDouble(), 2.0);
+
+    host::HostServices services;
+    QV::cdr::CtxCoder coder(read.fCtx.get(), {});
+    QV::cdr::FcnInfoSettings custom;
+    custom.fIsCustomCodeFcn = true;
+    coder.setFcnInfo(global(read.fFcn, "hs"), custom);
+    QV::xform::TransformMatrixArgsForCustomCodeFcns(&services, &coder).processFcn(read.fFcn);
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), "m = b; x = hs(&m);");
+
+    std::vector<QvTest::Value> after = runOn();
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[1].asDouble(), 6.0);
+    EXPECT_EQ(after[0].at({1}).asDouble(), 7.0);
 }
 
 TEST(TransformMatrixArgs, ReportsATargetCallWhoseResultIsExpandedAndRewritesItAllTheSame) {
