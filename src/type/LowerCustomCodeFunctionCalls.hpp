@@ -4,7 +4,9 @@
 // for a pointer to a matrix, the address of its first element otherwise. An argument that is not
 // a read through an address is first computed into a temporary; when it is a layout flip of a
 // matrix, the temporary is copied back into that matrix after the statement, on every way out
-// of it, and the function's layouts are made to agree once at the end.
+// of it, and the function's layouts are made to agree once at the end. In a loop head the copy
+// follows the loop's test for the end, which the test reads, and follows the head for the start
+// and the step, whose temporary is then made on both ways into the head.
 //
 //     g(m); h(m + 1);   =>   g(&m[0]); temp = m + 1; h(&temp[0]);
 //     (g, h take double*; k takes double[3]*)   k(m);   =>   k(&m);

@@ -121,6 +121,11 @@ TEST(LowerCustomCodeFunctionCalls, CopiesAFlippedMatrixBackOnEveryWayOutOfItsSta
                        {"if (rv(a) > 0) { x = 1; }",
                         "temp = flip_majority(a); if (rv(&temp) > 0) { a = flip_majority(temp); "
                         "x = 1; } else { a = flip_majority(temp); }"},
+                       // The loop's test reads its end: the copy goes on both of the test's ways.
+                       {"for (i = 0; i < rv(a); i += 1) { x = 1; }",
+                        "temp = flip_majority(a); for (i = 0; i < rv(&temp); i += 1) { a = "
+                        "flip_majority(temp); x = 1; temp = flip_majority(a); } a = "
+                        "flip_majority(temp);"},
                    },
                    lowerCalls());
     // A flip is never rewritten itself, even when the coder calls it custom code.
@@ -207,6 +212,55 @@ TEST(LowerCustomCodeFunctionCalls, TheCalleeSeesTheMatrixAndItsWritesReachItOnBo
         EXPECT_EQ(after[1].asDouble(), branch);
         EXPECT_EQ(after[0].at({0, 1}).asDouble(), element);
         EXPECT_EQ(after[0].at({1, 0}).asDouble(), 42.0) << "on the branch of " << element;
+    }
+}
+
+/// rv's custom code for the loops: adds 1 to element (1, 0) of the matrix whose address it is
+/// given, and answers element (0, 1).
+QvTest::Value countCalls(QvTest::Evaluator& aRun, std::vector<QvTest::Value> const& aInputs) {
+    QvTest::Value& matrix = aRun.at(aInputs.at(0));
+    QvTest::Value& count = matrix.at({1, 0});
+    count = QvTest::Value::floating(count.type(), count.asDouble() + 1);
+    return matrix.at({0, 1});
+}
+
+TEST(LowerCustomCodeFunctionCalls, AFlippedMatrixInALoopHeadSeesEveryCallAndKeepsTheBodysWrites) {
+    struct Row {
+        char const* fBody;
+        /// The calls of rv, or what the body wrote last.
+        double fCount;
+    };
+    // rv answers 1: the end is tested four times, the step taken three times; the body's reset
+    // of a is the last write after the start's call.
+    Row const rows[] = {
+        {"for (i = 0; i < rv(a) + 2; i += 1) { x = x + 1; }", 4},
+        {"for (i = 0; i < 3; i += rv(a)) { x = x + 1; }", 3},
+        {"for (i = rv(a); i < 3; i += 1) { a = b; x = x + 1; }", 0},
+        {"for (i = rv(a); i < 3; i += 1) { x = x + 1; }", 1},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read =
+            QvTest::readFcn("in double[2][2] b; out double[2][2] a; out double x; int32 i; "
+                            "fcn rv(double[2][2] rowmajor) -> (double);",
+                            std::string("a = b; ") + row.fBody);
+        flipArguments(read.fFcn);
+        QV::cdr::CtxCoder coder(read.fCtx.get(), {});
+        describe(read.fFcn, coder);
+        host::HostServices services;
+        QV::xform::LowerCustomCodeFunctionCalls(&services, &coder).processFcn(read.fFcn);
+        EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << row.fBody;
+
+        QvTest::Evaluator run(read.fCtx.get());
+        run.handle("rv", [&run](std::vector<QvTest::Value> const& aInputs) {
+            return countCalls(run, aInputs);
+        });
+        QvTest::Value b =
+            QvTest::Value::zero(QvTest::IrReader(read.fCtx.get()).readType("double[2][2]"));
+        b.at({0, 1}) = QvTest::Value::floating(b.at({0, 1}).type(), 1.0);
+        std::vector<QvTest::Value> outputs = run.call(read.fFcn, {b});
+        ASSERT_EQ(outputs.size(), 2U);
+        EXPECT_EQ(outputs[0].at({1, 0}).asDouble(), row.fCount) << row.fBody;
+        EXPECT_EQ(outputs[0].at({0, 1}).asDouble(), 1.0) << row.fBody;
     }
 }
 
