@@ -8,10 +8,14 @@
 // follows the loop's test for the end, which the test reads, and follows the head for the start
 // and the step, whose temporary is then made on both ways into the head.
 //
-//     g(m); h(m + 1);   =>   g(&m[0]); temp = m + 1; h(&temp[0]);
-//     (g, h take double*; k takes double[3]*)   k(m);   =>   k(&m);
-//     if (f(flip(a)) > 0) {}   =>   temp = flip(a); if (f(&temp[0][0]) > 0) { a = flip(temp); }
-//                                                   else { a = flip(temp); }
+//     g(m); x = h(m + 1);   =>   g(&m[0]); temp = m + 1; x = h(&temp[0]);
+//     k(m);                 =>   k(&m);
+//     if (f(flip_majority(a)) > 0) {}
+//         =>   temp = flip_majority(a);
+//              if (f(&temp[0, 0]) > 0) { a = flip_majority(temp); }
+//              else { a = flip_majority(temp); }
+//
+//     (g, h and f take double*, k takes double[3]*; m is double[3], a double[2][2])
 //
 // Expects sizeof to have been rewritten already (TransformSizeof), or it would measure a pointer;
 // must run before cast insertion (InsertCastAfterTypeChecking), which would take a matrix passed
