@@ -7,8 +7,10 @@
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/transform/MajorityLoweringTools.hpp"
 #include "coder/CtxCoder.hpp"
+#include "foundation/Assert.hpp"
 #include "framework/Dictionary.hpp"
 #include "host/HostServices.hpp"
 #include "support/Evaluator.hpp"
@@ -39,13 +41,17 @@ constexpr char kDecls[] =
 
 constexpr char const* kCustomCode[] = {"g", "h", "k", "v", "w", "r", "rv", "s", "mo"};
 
+CG::Fcn* global(CG::Fcn* aFcn, char const* aName) {
+    return static_cast<CG::Fcn*>(aFcn->ctx()->globalScope()->findByName(aName));
+}
+
 /// Marks the custom-code functions and the function itself in aCoder.
 void describe(CG::Fcn* aFcn, QV::cdr::CtxCoder& aCoder, bool aEligible = true) {
     QV::cdr::FcnInfoSettings own;
     own.fEligibleForTransforms = aEligible;
     aCoder.setFcnInfo(aFcn, own);
     for (char const* name : kCustomCode) {
-        auto* callee = static_cast<CG::Fcn*>(aFcn->ctx()->globalScope()->findByName(name));
+        CG::Fcn* callee = global(aFcn, name);
         if (callee == nullptr) continue;
         QV::cdr::FcnInfoSettings custom;
         custom.fIsCustomCodeFcn = true;
@@ -152,6 +158,23 @@ TEST(LowerCustomCodeFunctionCalls, LeavesAReinterpretingCallAlone) {
     host::HostServices services;
     QV::xform::LowerCustomCodeFunctionCalls(&services, &coder).processFcn(read.fFcn);
     EXPECT_EQ(QvTest::bodyText(read.cfg()), before);
+}
+
+TEST(LowerCustomCodeFunctionCalls, AnInputBeyondTheParametersOfAFixedSignatureIsABrokenInvariant) {
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, "");
+    CG::CoreConstructionFacade facade(read.fFcn, nullptr);
+    CG::Var* m = read.fFcn->localScope()->findVar("m");
+    facade.appendExprS(facade.callE(global(read.fFcn, "g"), {facade.derefE(m), facade.derefE(m)}));
+    QV::cdr::CtxCoder coder(read.fCtx.get(), {});
+    describe(read.fFcn, coder);
+    host::HostServices services;
+    try {
+        QV::xform::LowerCustomCodeFunctionCalls(&services, &coder).processFcn(read.fFcn);
+        FAIL() << "no assertion";
+    } catch (foundation::AssertionFailure const& failure) {
+        EXPECT_NE(failure.message().find("aIndex >= 0 && aIndex < fSize"), std::string::npos)
+            << failure.message();
+    }
 }
 
 TEST(LowerCustomCodeFunctionCalls, LeavesFunctionsThatAreNotEligibleAlone) {
