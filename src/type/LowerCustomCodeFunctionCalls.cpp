@@ -94,12 +94,11 @@ void CustomCodeFunctionCallVisitor::visitAbstractCallExpr(CG::AbstractCallExpr* 
     CG::Fcn* callee = aCall->calleeFcnOrNull();
     if (callee == nullptr || !fCtxCoder->isCustomCodeFcn(callee)) return;
     if (MajorityLoweringTools::isFlipMajorityExpr(aCall) || type::isReinterpCastE(aCall)) return;
+    CG::FcnType const* signature = callee->fcnType();
+    CG::Array<CG::Type*> parameters(fPool.pool(), signature->numInputs());
+    for (std::uint32_t p = 0; p < signature->numInputs(); ++p)
+        parameters[p] = signature->inputs()[p];
     for (std::uint32_t i = 0; i < aCall->numInputs(); ++i) {
-        // Read anew for every input: a rewrite of an argument may retype the callee.
-        CG::FcnType const* signature = callee->fcnType();
-        CG::Array<CG::Type*> parameters(fPool.pool(), signature->numInputs());
-        for (std::uint32_t p = 0; p < signature->numInputs(); ++p)
-            parameters[p] = signature->inputs()[p];
         CG::Type* formal = parameters[parameterIndex(signature, i)];
         CG::Expr* argument = aCall->input(i);
         if (argument == nullptr || !CG::MatrixType::isa(argument->type())) continue;
