@@ -69,7 +69,15 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"CheckRealOnly/wide", 0.0},
                                {"CheckRealOnly/long", 0.0},
                                {"CheckUnknownTypeLocalVars/wide", 0.0},
-                               {"CheckUnknownTypeLocalVars/long", 0.0}};
+                               {"CheckUnknownTypeLocalVars/long", 0.0},
+                               {"LowerCustomCodeFunctionCalls/wide", 0.0},
+                               {"LowerCustomCodeFunctionCalls/long", 0.0},
+                               {"TransformMatrixArgsForCustomCodeFcns/wide", 0.0},
+                               {"TransformMatrixArgsForCustomCodeFcns/long", 0.0},
+                               {"TransformMatrixArgsForPxArrayFcns/wide", 0.0},
+                               {"TransformMatrixArgsForPxArrayFcns/long", 0.0},
+                               {"TransformMatrixArgsForSpecialScopeFcns/wide", 0.0},
+                               {"TransformMatrixArgsForSpecialScopeFcns/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

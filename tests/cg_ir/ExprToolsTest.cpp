@@ -1,14 +1,22 @@
 #include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "foundation/Assert.hpp"
+#include "support/Evaluator.hpp"
+#include "support/IrReader.hpp"
+#include "support/Verifier.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +104,107 @@ TEST_F(ExprToolsTest, GetVarSkipRhsNoOpNamesTheVariableOfAnAddress) {
     // Through a pointer read the address is no variable's.
     EXPECT_EQ(getVarSkipRhsNoOp(f.derefE(i), CG::ExprTools::kThroughMembersAndElements), nullptr);
     EXPECT_EQ(getVarSkipRhsNoOp(nullptr, CG::ExprTools::kVarItself), nullptr);
+}
+
+/// The first sum of a read body.
+CG::Expr* firstSum(CG::Cfg* aCfg) {
+    for (CG::Stmt* stmt : CG::statements(aCfg))
+        for (CG::Expr* expr : CG::postOrder<CG::Expr>(stmt))
+            if (expr->op() == CG::Op::ADD_EXPR) return expr;
+    return nullptr;
+}
+
+constexpr char kHoistDecls[] = "in int32 u; in boolean c; out int32 x; out int32 y; int32 i;";
+
+TEST(HoistExpr, ComputesTheExpressionBeforeEveryWayIntoItsStatement) {
+    struct Row {
+        char const* fBefore;
+        char const* fAfter;
+    };
+    Row const rows[] = {
+        {"x = 1; y = u + u;", "x = 1; temp = u + u; y = temp;"},
+        {"if (u + u > 0) { x = 1; }", "temp = u + u; if (temp > 0) { x = 1; }"},
+        // A loop computes its start on entry only, its step on every way back only.
+        {"for (i = u + u; i < 3; i += 1) { x = 1; }",
+         "temp = u + u; for (i = temp; i < 3; i += 1) { x = 1; }"},
+        {"for (i = 0; i < 3; i += u + u) { x = 1; }",
+         "for (i = 0; i < 3; i += temp) { x = 1; temp = u + u; }"},
+        {"for (i = 0; i < u + u; i += 1) { x = 1; }",
+         "temp = u + u; for (i = 0; i < temp; i += 1) { x = 1; temp = u + u; }"},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read = QvTest::readFcn(kHoistDecls, row.fBefore);
+        CG::NodeFactory nodes(read.cfg(), nullptr);
+        CG::ExprStmt* assignment = nullptr;
+        CG::Expr* sum = firstSum(read.cfg());
+        CG::Expr* left = CG::ExprTools::hoistExpr(sum, &nodes, nullptr, &assignment);
+        EXPECT_EQ(QvTest::bodyText(read.cfg()), row.fAfter) << row.fBefore;
+        EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << row.fBefore;
+        EXPECT_TRUE(CG::DerefExpr::isa(left));
+        ASSERT_NE(assignment, nullptr);
+        EXPECT_EQ(assignment->expr()->slot(1), sum) << "the first assignment computes the original";
+    }
+}
+
+TEST(HoistExpr, OnAGivenEdgeAndBeforeAStatementThatSeveralEdgesEnter) {
+    QvTest::ReadResult onEdge = QvTest::readFcn(kHoistDecls, "x = 1; y = u + u;");
+    CG::NodeFactory nodes(onEdge.cfg(), nullptr);
+    CG::ExprTools::hoistExpr(firstSum(onEdge.cfg()), &nodes, onEdge.cfg()->startEdge(), nullptr);
+    EXPECT_EQ(QvTest::bodyText(onEdge.cfg()), "temp = u + u; x = 1; y = temp;");
+
+    // The then-branch jumps straight to the sum's statement, past the merge: two edges enter it.
+    QvTest::ReadResult read =
+        QvTest::readFcn(kHoistDecls, "if (c) { x = 1; } else { x = 2; } y = u + u;");
+    CG::Stmt* sumStmt = firstSum(read.cfg())->rootStmt();
+    CG::Stmt* thenStmt = nullptr;
+    for (CG::Stmt* stmt : CG::statements(read.cfg()))
+        if (thenStmt == nullptr && CG::ExprStmt::isa(stmt)) thenStmt = stmt;
+    ASSERT_NE(thenStmt, nullptr);
+    thenStmt->outPort(0)->connect(sumStmt->inPort(0));
+    ASSERT_EQ(sumStmt->numInEdges(), 2U);
+
+    CG::NodeFactory branchNodes(read.cfg(), nullptr);
+    CG::ExprStmt* assignment = nullptr;
+    CG::ExprTools::hoistExpr(firstSum(read.cfg()), &branchNodes, nullptr, &assignment);
+    ASSERT_NE(assignment, nullptr);
+    EXPECT_EQ(assignment->numInEdges(), 2U);
+    EXPECT_EQ(sumStmt->numInEdges(), 1U);
+    EXPECT_EQ(sumStmt->inPort(0)->firstEdge()->srcStmt(), assignment);
+    for (bool c : {true, false}) {
+        QvTest::Evaluator run(read.fCtx.get());
+        CG::Type* int32 = QvTest::IrReader(read.fCtx.get()).readType("int32");
+        CG::Type* boolean = QvTest::IrReader(read.fCtx.get()).readType("boolean");
+        std::vector<QvTest::Value> outputs = run.call(
+            read.fFcn, {QvTest::Value::integer(int32, 3), QvTest::Value::integer(boolean, c)});
+        EXPECT_EQ(outputs.at(1).asInt(), 6) << "with c " << c;
+    }
+}
+
+TEST(CanBeFcnInput, AcceptsReadsOfAVariableAndWithPartsOfOne) {
+    struct Row {
+        char const* fValue;
+        bool fWhole;
+        bool fWithParts;
+        /// The variable read, when the read is accepted.
+        char const* fVar;
+    };
+    Row const rows[] = {
+        {"m", true, true, "m"},     {"s.v", false, true, "s"},    {"(s).v", false, true, "s"},
+        {"m[1]", false, true, "m"}, {"(m)[1]", false, true, "m"}, {"m + m", false, false, ""},
+        {"*p", false, false, ""},   {"h(m)", false, false, ""},   {"1.0", false, false, ""},
+    };
+    QvTest::ReadResult read = QvTest::readFcn(
+        "double[3] m; struct S { double[3] v; } s; double[3]* p; fcn h(double[3]) -> (double[3]);",
+        "");
+    for (Row const& row : rows)
+        for (bool parts : {false, true}) {
+            CG::Var* var = nullptr;
+            CG::Expr* value = QvTest::IrReader(read.fCtx.get()).readExpr(read.fFcn, row.fValue);
+            bool expected = parts ? row.fWithParts : row.fWhole;
+            EXPECT_EQ(CG::ExprTools::canBeFcnInput(value, var, parts), expected)
+                << row.fValue << (parts ? " with parts" : " whole");
+            EXPECT_STREQ(var != nullptr ? var->name() : "", expected ? row.fVar : "") << row.fValue;
+        }
 }
 
 } // namespace

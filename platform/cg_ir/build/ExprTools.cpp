@@ -2,7 +2,10 @@
 
 #include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/symbol/Const.hpp"
+#include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/util_prim/Size64.hpp"
@@ -49,7 +52,96 @@ Expr* referenceOn(NodeFactory& aNodes, Expr* aValue, Expr* aAddress, Type* aType
     }
 }
 
+/// The in-ports of aStmt through which control reaches the operand tree at aSlot.
+std::vector<InPort*> waysIn(Stmt* aStmt, std::uint32_t aSlot) {
+    std::vector<InPort*> ports;
+    if (AbstractForEntryStmt::isa(aStmt)) {
+        // The start is computed on entering the loop and the step on every way back; the index
+        // and the end are read after either.
+        constexpr std::uint32_t kStartSlot = 1;
+        constexpr std::uint32_t kStepSlot = 3;
+        if (aSlot != kStepSlot) ports.push_back(aStmt->inPort(0));
+        if (aSlot != kStartSlot) ports.push_back(aStmt->inPort(1));
+        return ports;
+    }
+    for (std::uint32_t port = 0; port < aStmt->numInPorts(); ++port)
+        ports.push_back(aStmt->inPort(port));
+    return ports;
+}
+
+/// The slot of aStmt whose tree holds aExpr.
+std::uint32_t slotInStmt(Expr* aExpr, Stmt* aStmt) {
+    Node* at = aExpr;
+    while (at->parent() != aStmt) at = at->parent();
+    return at->slotInParent();
+}
+
+/// Places aStmt so that every edge that enters aPort passes through it first.
+void placeBefore(Cfg* aCfg, InPort* aPort, ExprStmt* aStmt) {
+    std::vector<Edge*> edges;
+    for (Edge* edge = aPort->firstEdge(); edge != nullptr; edge = edge->nextIn())
+        edges.push_back(edge);
+    aCfg->insertStmt(edges.front(), aStmt);
+    for (std::size_t i = 1; i < edges.size(); ++i) edges[i]->src()->connect(aStmt->inPort());
+}
+
 } // namespace
+
+Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssignStmt,
+                std::source_location aOrigin) {
+    CG_ASSERT(aExpr != nullptr && aNodes != nullptr);
+    Type* type = aExpr->type();
+    CG_ASSERT(type != nullptr);
+    Cfg* cfg = aNodes->cfg();
+    Stmt* stmt = aExpr->rootStmt();
+    CG_ASSERT(aEdge != nullptr || stmt != nullptr);
+    std::vector<InPort*> ports;
+    if (aEdge == nullptr) {
+        for (InPort* port : waysIn(stmt, slotInStmt(aExpr, stmt)))
+            if (port->firstEdge() != nullptr) ports.push_back(port);
+    }
+
+    Var* temp = VarFactory(cfg->ctx(), cfg->fcn()->localScope()).createVar("temp", type);
+    TypeFactory types(cfg->ctx());
+    Type* address = types.pointerType(type);
+    Expr* read = aNodes->derefExpr(aNodes->varExpr(temp, aOrigin), type, aOrigin);
+    aExpr->replaceWith(read);
+
+    auto assignment = [&](Expr* aValue) {
+        Expr* target = aNodes->varExpr(temp, aOrigin);
+        target->setType(address);
+        return aNodes->exprStmt(aNodes->assignExpr(target, aValue, type, aOrigin), aOrigin);
+    };
+    ExprStmt* first = nullptr;
+    if (aEdge != nullptr) {
+        first = assignment(aExpr);
+        cfg->insertStmt(aEdge, first);
+    } else {
+        // A second way in computes a copy; the first takes the expression itself.
+        for (std::size_t i = ports.size(); i-- > 0;) {
+            ExprStmt* stmtOnWay = assignment(i == 0 ? aExpr : aExpr->cloneDeep());
+            placeBefore(cfg, ports[i], stmtOnWay);
+            first = stmtOnWay;
+        }
+    }
+    if (aAssignStmt != nullptr) *aAssignStmt = first;
+    return read;
+}
+
+bool canBeFcnInput(Expr* aValue, Var*& aVar, bool aThroughParts) {
+    Expr* read = aValue;
+    while (read != nullptr &&
+           (read->op() == Op::MEMBER_VAL_EXPR || read->op() == Op::MATRIX_VAL_EXPR)) {
+        if (!aThroughParts) return false;
+        read = read->slot(0);
+    }
+    if (read == nullptr || read->op() != Op::DEREF_EXPR) return false;
+    Var* var =
+        getVarSkipRhsNoOp(read->slot(0), aThroughParts ? kThroughMembersAndElements : kVarItself);
+    if (var == nullptr) return false;
+    aVar = var;
+    return true;
+}
 
 Expr* takeAddress(NodeFactory& aNodes, TypeFactory const& aTypes, Expr* aValue, bool,
                   std::source_location aOrigin) {

@@ -5,7 +5,9 @@
 
 namespace CG {
 
+class Edge;
 class Expr;
+class ExprStmt;
 class NodeFactory;
 class StaticMatrixType;
 class TypeFactory;
@@ -24,6 +26,26 @@ namespace ExprTools {
 /// reserved; no caller sets it.
 Expr* takeAddress(NodeFactory& aNodes, TypeFactory const& aTypes, Expr* aValue, bool aFlag,
                   std::source_location aOrigin = std::source_location::current());
+
+/// Computes aExpr into a new temporary of its type, a local of the function, and leaves a read of
+/// the temporary in its place; answers that read (a dereference of the temporary's address):
+///
+///     y = f(a + b);   =>   temp = a + b; y = f(temp);
+///
+/// The assignment goes on aEdge when one is given. Otherwise it goes before the statement that
+/// holds aExpr on every way in that reaches the expression: all edges that enter the statement
+/// lead to the one assignment; a loop head's start is computed on entry only, its step on the way
+/// back only, and the other operands on both ways. aAssignStmt, when given, receives the
+/// assignment (the first, for a loop head that gets two). aExpr must be typed and, without aEdge,
+/// belong to a statement.
+Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssignStmt,
+                std::source_location aOrigin = std::source_location::current());
+
+/// Whether aValue is a read that takeAddress can turn into the address of a variable: a read of
+/// a variable, or, with aThroughParts, of a member or element of one (by reference or by value
+/// form, seen through casts that leave the address as it is). aVar then receives the variable;
+/// otherwise it is left as it was.
+bool canBeFcnInput(Expr* aValue, Var*& aVar, bool aThroughParts);
 
 /// What getVarSkipRhsNoOp sees through besides casts that leave the value as it is.
 enum VarLookupFlags : int {

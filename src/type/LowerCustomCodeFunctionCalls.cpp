@@ -1,0 +1,169 @@
+#include "type/LowerCustomCodeFunctionCalls.hpp"
+
+#include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/build/ExprTools.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/transform/MajorityLoweringTools.hpp"
+#include "cg_ir/type/Type.hpp"
+#include "cg_ir/type/TypeTools.hpp"
+#include "cg_ir/util_prim/array/Array.hpp"
+#include "coder/CtxCoder.hpp"
+#include "framework/Dictionary.hpp"
+#include "helper/PostOrderTraversor.hpp"
+#include "type/TypeTools.hpp"
+
+#include <span>
+#include <vector>
+
+QV_XFORM_REGISTER(LowerCustomCodeFunctionCalls)
+
+namespace QV::xform {
+
+namespace {
+
+using CG::transform::MajorityLoweringTools;
+
+/// Where input aInput of a call takes its parameter type: a variadic function's further inputs
+/// take the last parameter's.
+std::int64_t parameterIndex(CG::FcnType const* aType, std::uint32_t aInput) {
+    std::int64_t declared = aType->numInputs();
+    if (CG::FcnType::IsVariadicT(aType) && aInput >= declared && declared > 0) return declared - 1;
+    return aInput;
+}
+
+/// The operands of a loop head that hoisting computes on one way in only.
+constexpr std::uint32_t kLoopStart = 1;
+constexpr std::uint32_t kLoopStep = 3;
+
+/// The operand of aStmt whose tree holds aExpr.
+std::uint32_t operandOf(CG::Expr* aExpr, CG::Stmt* aStmt) {
+    CG::Node* at = aExpr;
+    while (at->parent() != aStmt) at = at->parent();
+    return at->slotInParent();
+}
+
+/// The test of a loop: it follows the head, after what was put between them.
+CG::Stmt* exitOf(CG::AbstractForEntryStmt* aEntry) {
+    CG::Stmt* at = aEntry->successor(0);
+    while (!(CG::AbstractForExitStmt::isa(at) &&
+             static_cast<CG::AbstractForExitStmt*>(at)->entry() == aEntry))
+        at = at->successor(0);
+    return at;
+}
+
+/// A copy of aAssignment on every edge that enters aEntry's port aPort.
+void refreshOnOtherWayIn(CG::AbstractForEntryStmt* aEntry, std::uint32_t aPort,
+                         CG::ExprStmt* aAssignment) {
+    CG::NodeFactory nodes(aEntry->cfg(), nullptr);
+    std::vector<CG::Edge*> edges;
+    for (CG::Edge* edge = aEntry->inPort(aPort)->firstEdge(); edge != nullptr;
+         edge = edge->nextIn())
+        edges.push_back(edge);
+    for (CG::Edge* edge : edges)
+        aEntry->cfg()->insertStmt(edge, nodes.exprStmt(aAssignment->expr()->cloneDeep()));
+}
+
+} // namespace
+
+bool LowerCustomCodeFunctionCalls::skip(Services const*, cdr::CtxCoder const* aCoder) {
+    return !aCoder->hasCustomCode();
+}
+
+void LowerCustomCodeFunctionCalls::processFcn(CG::Fcn* aFcn) const {
+    cdr::FcnInfo const* info = fCtxCoder->getFcnInfo(aFcn);
+    if (info == nullptr || !info->isEligibleForTransforms()) return;
+    CustomCodeFunctionCallVisitor visitor(aFcn, fCtxCoder);
+    helper::PostOrderTraversor(&visitor).traverse(aFcn);
+    if (visitor.hoistedFlippedMatrix())
+        MajorityLoweringTools::makeMajorityTypeCorrect(
+            aFcn, CG::transform::RemoveExistingFlipMajority::Remove, nullptr);
+}
+
+CustomCodeFunctionCallVisitor::CustomCodeFunctionCallVisitor(CG::Fcn* aFcn,
+                                                             cdr::CtxCoder const* aCoder)
+    : fNodeFactory(aFcn->cfg(), nullptr), fConstFactory(aFcn->ctx(), nullptr), fCtxCoder(aCoder),
+      fPool(aFcn->ctx()) {}
+
+void CustomCodeFunctionCallVisitor::visitNode(CG::Node*) {}
+
+void CustomCodeFunctionCallVisitor::customNode(CG::Node*) {}
+
+void CustomCodeFunctionCallVisitor::visitAbstractCallExpr(CG::AbstractCallExpr* aCall) {
+    CG::Fcn* callee = aCall->calleeFcnOrNull();
+    if (callee == nullptr || !fCtxCoder->isCustomCodeFcn(callee)) return;
+    if (MajorityLoweringTools::isFlipMajorityExpr(aCall) || type::isReinterpCastE(aCall)) return;
+    CG::FcnType const* signature = callee->fcnType();
+    CG::Array<CG::Type*> parameters(fPool.pool(), signature->numInputs());
+    for (std::uint32_t p = 0; p < signature->numInputs(); ++p)
+        parameters[p] = signature->inputs()[p];
+    for (std::uint32_t i = 0; i < aCall->numInputs(); ++i) {
+        CG::Type* formal = parameters[parameterIndex(signature, i)];
+        CG::Expr* argument = aCall->input(i);
+        if (argument == nullptr || !CG::MatrixType::isa(argument->type())) continue;
+        if (CG::DerefExpr::isa(argument))
+            passPointer(argument, formal);
+        else
+            hoistMatrixArgument(argument, formal);
+    }
+}
+
+void CustomCodeFunctionCallVisitor::passPointer(CG::Expr* aRead, CG::Type* aFormal) {
+    auto* read = CG::DerefExpr::cast(aRead);
+    auto* matrix = CG::assertingCast<CG::MatrixType>(read->type());
+    CG::Expr* pointer = read->expr();
+    read->setExpr(nullptr);
+    if (CG::Cfg* cfg = read->cfg(); cfg != nullptr) cfg->noteChanged();
+    CG::Expr* replacement = pointer;
+    if (!CG::MatrixType::isa(CG::TypeTools::stripPointer(aFormal))) {
+        CG::Array<CG::Expr*> firstElement(fPool.pool(), matrix->numDimensions());
+        for (CG::Expr*& subscript : firstElement)
+            subscript = fNodeFactory.constExpr(fConstFactory.indexConst(0));
+        replacement = fNodeFactory.matrixRefExpr(
+            pointer, std::span<CG::Expr* const>(firstElement.begin(), firstElement.end()), nullptr);
+    }
+    read->replaceWith(replacement);
+    replacement->propagateTags(read, read->ctx());
+}
+
+void CustomCodeFunctionCallVisitor::hoistMatrixArgument(CG::Expr* aArgument, CG::Type* aFormal) {
+    CG::ExprStmt* assignment = nullptr;
+    CG::Expr* read = CG::ExprTools::hoistExpr(aArgument, &fNodeFactory, nullptr, &assignment);
+    read->propagateTags(aArgument, aArgument->ctx());
+    CG::Expr* temp = CG::DerefExpr::cast(read)->expr()->cloneDeep();
+    CG::Stmt* stmt = read->rootStmt();
+    std::uint32_t operand = operandOf(read, stmt);
+    passPointer(read, aFormal);
+    if (!MajorityLoweringTools::isFlipMajorityExpr(aArgument)) return;
+
+    // The callee writes the temporary; the flipped matrix must see those writes on every way out
+    // of the statement that makes the call, both branches of an if among them.
+    CG::Cfg* cfg = aArgument->cfg();
+    CG::Stmt* caller = stmt;
+    if (auto* entry = CG::AbstractForEntryStmt::isa(stmt)
+                          ? static_cast<CG::AbstractForEntryStmt*>(stmt)
+                          : nullptr) {
+        if (operand == kLoopStart || operand == kLoopStep)
+            // The copy-back after the head runs on both ways in, so the temporary is made fresh
+            // on the way that hoisting left out: there it only copies the matrix onto itself.
+            refreshOnOtherWayIn(entry, operand == kLoopStart ? 1 : 0, assignment);
+        else
+            caller = exitOf(entry);
+    }
+    CG::Expr* matrix = CG::DerefExpr::cast(static_cast<CG::CallExpr*>(aArgument)->input(0))->expr();
+    CG::CoreConstructionFacade facade(cfg->fcn(), nullptr, nullptr, false, false);
+    bool first = true;
+    for (std::uint32_t port = 0; port < caller->numOutPorts(); ++port) {
+        CG::Edge* way = caller->outPort(port)->edge();
+        if (way == nullptr) continue;
+        CG::Expr* copyBack =
+            facade.assignE(matrix->cloneDeep(), facade.derefE(first ? temp : temp->cloneDeep()));
+        first = false;
+        copyBack->setType(CG::TypeTools::stripPointer(matrix->type()));
+        cfg->insertStmt(way, facade.exprS(copyBack));
+    }
+    fFlipMajority = true;
+}
+
+} // namespace QV::xform
