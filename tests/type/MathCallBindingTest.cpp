@@ -92,6 +92,13 @@ TEST_F(MathCallBinding, RecordsTheMathCallsOfUnknownTypeInnerFirstAndFunctionByF
 
 TEST_F(MathCallBinding, FunctionsThatTheCoderDoesNotSelectRecordNothing) {
     fcn("y = sqrt(x);", kDecls, false);
+    auto* prototype = static_cast<CG::Fcn*>(chart.ctx().globalScope()->findByName("sqrt"));
+    chart.coder().setFcnInfo(prototype, {});
+    {
+        // A function without a graph.
+        QV::xform::IdentifyVanillaCalls(&services, &chart.coder()).processFcn(prototype);
+    }
+    EXPECT_EQ(recorded(), Texts{});
     CG::Fcn* unknown = reader.readFcn(kDecls, "y = sqrt(x);", "unknown");
     ASSERT_EQ(chart.coder().getFcnInfo(unknown), nullptr);
     identify();

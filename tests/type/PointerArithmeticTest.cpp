@@ -167,6 +167,7 @@ TEST(ReplaceMatrixPointerArithmeticExpr, ReportsEveryOtherArithmeticOperationAnd
         ASSERT_NE(blamed, nullptr);
         EXPECT_STREQ(blamed->className(), row.fClass);
         EXPECT_TRUE(blamed->isInGraph());
+        EXPECT_EQ(QvTest::verifyFcn(program.fFcn), std::vector<std::string>{});
     }
     // A shift right that is not arithmetic is neither rewritten nor reported.
     Program logical("q = p >> k;");
