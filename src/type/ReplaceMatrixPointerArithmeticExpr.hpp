@@ -1,12 +1,12 @@
 #pragma once
 // Turns the addition of an integer to a pointer to a matrix into indexing, and reports the other
-// arithmetic on such pointers. For a pointer p to a matrix, a reference m[i] to a matrix of
-// matrices and an integer k:
+// arithmetic on such pointers. For a pointer p to a matrix, a matrix m of matrices, whose
+// element's address &m[i] is such a pointer too, and an integer k:
 //
-//     p + k      =>   p[k]
-//     k + p      =>   p[k]
-//     m[i] + k   =>   m[i + k]      (i + k typed as the domain type checker types it)
-//     p - k      =>   unchanged; reported: PointerArithmeticWithThisOperationIsNotSupported
+//     q = p + k;      =>   q = &p[k];
+//     q = k + p;      =>   q = &p[k];
+//     q = &m[i] + k;  =>   q = &m[i + k];   (i + k typed as the domain type checker types it)
+//     q = p - k;      =>   unchanged; reported: PointerArithmeticWithThisOperationIsNotSupported
 //
 // The same report goes to a division, remainder, product or left or arithmetic right shift with
 // such a pointer. An offset that may not index a matrix (a matrix, a complex or a multi-word
