@@ -77,7 +77,15 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"TransformMatrixArgsForPxArrayFcns/wide", 0.0},
                                {"TransformMatrixArgsForPxArrayFcns/long", 0.0},
                                {"TransformMatrixArgsForSpecialScopeFcns/wide", 0.0},
-                               {"TransformMatrixArgsForSpecialScopeFcns/long", 0.0}};
+                               {"TransformMatrixArgsForSpecialScopeFcns/long", 0.0},
+                               {"IdentifyVanillaCalls/wide", 0.0},
+                               {"IdentifyVanillaCalls/long", 0.0},
+                               {"ReplaceVanillaCalls/wide", 0.0},
+                               {"ReplaceVanillaCalls/long", 0.0},
+                               {"ReplaceMatrixPointerArithmeticExpr/wide", 0.0},
+                               {"ReplaceMatrixPointerArithmeticExpr/long", 0.0},
+                               {"TransformSizeof/wide", 0.0},
+                               {"TransformSizeof/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
