@@ -56,6 +56,8 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"InstrumentMathFcns/long", 0.0},
                                {"DetectCycles/wide", 0.0},
                                {"DetectCycles/long", 0.0},
+                               {"RestoreSymbolicVars/wide", 0.0},
+                               {"RestoreSymbolicVars/long", 0.0},
                                {"AnnotateIntExprs/wide", 0.0},
                                {"AnnotateIntExprs/long", 0.0}};
 
