@@ -127,12 +127,14 @@ void SymbolicVarsRestorer::doit(Services const* aServices, cdr::CtxCoder const*)
         if (CG::Var::isa(symbol) && isTracked(static_cast<CG::Var*>(symbol)))
             updateVarType(static_cast<CG::Var*>(symbol));
 
-    {
-        ir::Chart chart = fChartCoder->getChart();
-        CG_ASSERT(chart && chart->getTopVirtualState());
-    }
-    CG_ASSERT(fChartCoder->getChart()->getTopVirtualState()->getContainers().size() == 1);
-    ir::State top = fChartCoder->getChart()->getTopVirtualState();
+    ir::Chart chart = fChartCoder->getChart();
+    CG_ASSERT(chart && chart->getTopVirtualState());
+    ir::State top = chart->getTopVirtualState();
+    // The report names the condition as one chain of calls; the handles are held in locals.
+    if (top->getContainers().size() != 1)
+        foundation::assertionFailed(
+            __FILE__, __LINE__, __func__,
+            "fChartCoder->getChart()->getTopVirtualState()->getContainers().size() == 1");
     rq::zero::ReferenceCollection& containers = top->getContainers();
     rq::zero::resolveCollectionProxy<ir::Container>(containers, 0);
     CG::Fcn* fcn = fChartCoder->getFunctionCoder(ir::Function(containers[0])).getFcn();

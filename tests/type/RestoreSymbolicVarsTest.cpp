@@ -71,6 +71,14 @@ struct Chart {
     }
 };
 
+/// A container known only by a proxy, which stands for its target.
+class ContainerProxy : public QV::ir::Container::Impl {
+public:
+    bool isProxy() const override { return true; }
+    rq::zero::ModelElement::Impl* resolvedTarget() const override { return fTarget; }
+    rq::zero::ModelElement::Impl* fTarget = nullptr;
+};
+
 /// The first expression of class T in aFcn.
 template <class T>
 T* first(CG::Fcn* aFcn) {
@@ -159,6 +167,21 @@ TEST(RestoreSymbolicVars, TheScopeTheChartFunctionAndItsUsesGetTheirTypesBackAnd
     chart.run();
     EXPECT_EQ(m->type()->toString(), "double[N][3]");
     EXPECT_TRUE(chart.diagnostics().empty());
+}
+
+TEST(RestoreSymbolicVars, AProxyStandingForTheChartFunctionIsResolvedInPlace) {
+    Chart chart;
+    CG::Fcn* step = chart.fcn("double[2] m; double[2] y;", "y = m;", "step", false);
+    QV::ir::Function function = chart.fChart.chartFunction(step);
+    QV::ir::State top = chart.fChart.chart()->getTopVirtualState();
+    auto* proxy = new ContainerProxy();
+    proxy->fTarget = function.impl();
+    top->getContainers()[0] = QV::ir::Container(proxy);
+    chart.track(chart.local(step, "m"));
+    chart.run();
+    EXPECT_EQ(top->getContainers()[0], function);
+    EXPECT_EQ(Chart::useTypes(step, chart.local(step, "m")),
+              std::vector<std::string>{"double[2]*"});
 }
 
 TEST(RestoreSymbolicVars, WithoutTrackedUsesInTheFunctionSizesStayButItsTypeFollowsItsParameters) {

@@ -15,7 +15,8 @@
 //   matrices is rows of the left by columns of the right;
 // - an assignment has the type of its target.
 //
-// Every other expression keeps its type, and an untyped expression stays untyped.
+// Every other expression keeps its type, and an untyped expression stays untyped. A variable's
+// address without its variable is a broken invariant of the IR and asserts.
 //
 // Shapes conflict only where the types prove it: two static matrices of the same rank with a
 // dimension that both know as different numbers; two static matrices known in every dimension
