@@ -64,7 +64,8 @@ bool significantDimensions(MatrixType const* aMatrix, std::vector<std::uint64_t>
 
 /// Whether the types prove that two matrices have different shapes (see the header).
 bool shapesConflict(MatrixType const* aLeft, MatrixType const* aRight) {
-    if (!isStatic(aLeft) || !isStatic(aRight)) return false;
+    // Types are interned: one object is one shape.
+    if (aLeft == aRight || !isStatic(aLeft) || !isStatic(aRight)) return false;
     if (aLeft->numDimensions() == aRight->numDimensions())
         for (int i = 0; i < aLeft->numDimensions(); ++i)
             if (provablyDifferent(aLeft->dimensionUpperBoundSymbolicSize(i),
@@ -76,28 +77,30 @@ bool shapesConflict(MatrixType const* aLeft, MatrixType const* aRight) {
            left != right;
 }
 
-/// A matrix of aElement with the dimensions, flags and layout of aShape.
-MatrixType* withShape(Type* aElement, MatrixType const* aShape, std::vector<int> const& aOrder) {
+/// A matrix of aElement with the dimensions, flags and layout of aShape, in reverse when
+/// aReversed.
+MatrixType* withShape(Type* aElement, MatrixType const* aShape, bool aReversed) {
     CG::MatrixTypeCreation creation = CG::cg_type_matrix_create_start(aElement, !isStatic(aShape));
     CG::cg_type_matrix_create_set_col_maj(creation, aShape->isColumnMajor());
-    for (int i : aOrder)
+    int const rank = aShape->numDimensions();
+    for (int k = 0; k < rank; ++k) {
+        int const i = aReversed ? rank - 1 - k : k;
         CG::cg_type_matrix_create_add_symbolic_dimension(
             creation, aShape->dimensionFlag(i), aShape->dimensionUpperBoundSymbolicSize(i));
+    }
     return CG::cg_type_matrix_create_end(creation, nullptr, nullptr);
 }
 
-std::vector<int> inOrder(MatrixType const* aShape) {
-    std::vector<int> order;
-    for (int i = 0; i < aShape->numDimensions(); ++i) order.push_back(i);
-    return order;
-}
-
-/// The node's own element type, in the shape of aShape, or a scalar for no shape; the node's
-/// qualifiers stay.
-Type* reshaped(Expr* aExpr, MatrixType const* aShape, std::vector<int> const& aOrder) {
+/// The node's own element type, in the shape of aShape (reversed when aReversed), or a scalar
+/// for no shape; the node's qualifiers stay.
+Type* reshaped(Expr* aExpr, MatrixType* aShape, bool aReversed = false) {
     Type* old = aExpr->type();
     Type* element = CG::TypeTools::stripMatrix(plain(old));
-    Type* result = aShape != nullptr ? withShape(element, aShape, aOrder) : element;
+    Type* result = element;
+    if (aShape != nullptr)
+        // The shape of its own element type, in order, is the interned shape itself.
+        result = !aReversed && aShape->base() == element ? aShape
+                                                         : withShape(element, aShape, aReversed);
     return old->qualifiers() != 0 ? CG::TypeFactory(old->ctx()).qualified(result, old->qualifiers())
                                   : result;
 }
@@ -198,7 +201,7 @@ Type* propagatedType(Expr* aExpr) {
     if (isElementWiseUnary(op)) {
         if (operandType(aExpr, 0) == nullptr) return nullptr;
         MatrixType* shape = matrixOf(operandType(aExpr, 0));
-        return reshaped(aExpr, shape, shape != nullptr ? inOrder(shape) : std::vector<int>{});
+        return reshaped(aExpr, shape);
     }
     if (isElementWiseBinary(op) || op == Op::CONDITIONAL_EXPR) {
         std::uint32_t first = op == Op::CONDITIONAL_EXPR ? 1 : 0;
@@ -206,14 +209,12 @@ Type* propagatedType(Expr* aExpr) {
             return nullptr;
         MatrixType* shape = elementWiseShape(
             aExpr, {matrixOf(operandType(aExpr, first)), matrixOf(operandType(aExpr, first + 1))});
-        return reshaped(aExpr, shape, shape != nullptr ? inOrder(shape) : std::vector<int>{});
+        return reshaped(aExpr, shape);
     }
     if (op == Op::MATRIX_TRANSPOSE_EXPR) {
         MatrixType* operand = matrixOf(operandType(aExpr, 0));
         if (operand == nullptr) return nullptr;
-        std::vector<int> reversed = inOrder(operand);
-        std::vector<int> order(reversed.rbegin(), reversed.rend());
-        return reshaped(aExpr, operand, order);
+        return reshaped(aExpr, operand, true);
     }
     if (op == Op::MATRIX_MULTIPLY_EXPR) {
         MatrixType* left = matrixOf(operandType(aExpr, 0));
@@ -223,7 +224,7 @@ Type* propagatedType(Expr* aExpr) {
             if (operandType(aExpr, 0) == nullptr || operandType(aExpr, 1) == nullptr)
                 return nullptr;
             MatrixType* shape = left != nullptr ? left : right;
-            return reshaped(aExpr, shape, shape != nullptr ? inOrder(shape) : std::vector<int>{});
+            return reshaped(aExpr, shape);
         }
         if (!isStatic(left) || !isStatic(right) || left->numDimensions() != 2 ||
             right->numDimensions() != 2)
