@@ -79,6 +79,22 @@ CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKi
     return fcn;
 }
 
+QV::ir::Function ChartBuilder::chartFunction(CG::Fcn* aFcn, std::string const& aName) {
+    // The top virtual state stands above the chart's own states and is none of them.
+    if (!fChart->fTopVirtualState) {
+        QV::ir::State top(new QV::ir::State::Impl());
+        addObject(top, "top");
+        fChart->fTopVirtualState = top;
+    }
+    QV::ir::State top = fChart->fTopVirtualState;
+    QV::ir::Function function(new QV::ir::Function::Impl());
+    addObject(function, aName);
+    function->fParent = top.impl();
+    top->getContainers().add(function);
+    fChartCoder.setFunctionOfContainer(function, aFcn);
+    return function;
+}
+
 CG::TypeChecker* ChartBuilder::untyped() {
     if (fUntyped == nullptr) fUntyped = CG::NoTypeChecker::create(&fCtx);
     return fUntyped.get();

@@ -63,6 +63,10 @@ public:
     CG::Fcn* function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
                       std::function<void(CG::CoreConstructionFacade&)> const& aBody,
                       CG::TypeChecker* aTypeChecker = nullptr);
+    /// Makes aFcn a function of the chart as the chart coder knows it: a function container in
+    /// the chart's top virtual state (made on first use), whose generated function is aFcn. A
+    /// chart given one such function has its single function.
+    QV::ir::Function chartFunction(CG::Fcn* aFcn, std::string const& aName = "chart_function");
     /// The type checker that leaves the nodes of a function untyped, as a chart's actions
     /// arrive before type checking.
     CG::TypeChecker* untyped();

@@ -26,6 +26,10 @@ void ChartCoder::setFunctionOfContainer(ir::Container const& aContainer, CG::Fcn
     fContainerFcns[aContainer.impl()] = aFcn;
 }
 
+FunctionCoder ChartCoder::getFunctionCoder(ir::Function const& aFunction) const {
+    return FunctionCoder(getFunctionObjectOfContainer(aFunction).getFcn());
+}
+
 std::uint32_t ChartCoder::getEventRuntimeIndex(std::u16string const& aName) const {
     return fEventIndexes.try_emplace(aName, std::uint32_t(fEventIndexes.size())).first->second;
 }

@@ -3,7 +3,9 @@
 // variables and records that the coder made for it) and what they hand to the later stages
 // (names of raised events and switched partitions, relations, flags).
 
+#include "cg_ir/util_prim/map/Map.hpp"
 #include "chart/Model.hpp"
+#include "foundation/MemPool.hpp"
 
 #include <cstdint>
 #include <map>
@@ -15,6 +17,7 @@
 namespace CG {
 class Expr;
 class Fcn;
+class MatrixType;
 class Scope;
 class SimpleConstructionFacade;
 class Var;
@@ -56,6 +59,21 @@ public:
 private:
     CG::Fcn* fFcn;
 };
+
+/// The coder of one function of the chart: the IR function that it generates.
+class FunctionCoder {
+public:
+    explicit FunctionCoder(CG::Fcn* aFcn) : fFcn(aFcn) {}
+    /// The generated function; null when the container has none.
+    CG::Fcn* getFcn() const { return fFcn; }
+
+private:
+    CG::Fcn* fFcn;
+};
+
+/// The matrix variables that were made variable-size for size propagation, each with the static
+/// matrix type that it had before and gets back.
+using SymbolicVarMap = CG::IdMap<CG::Var*, CG::MatrixType*>;
 
 /// The run-time timers of absolute-time counters, by the counter's record index.
 class TimerIndexTable {
@@ -142,6 +160,14 @@ public:
     /// The function generated for a container; its function is null when there is none.
     FunctionObject getFunctionObjectOfContainer(ir::Container const& aContainer) const;
     void setFunctionOfContainer(ir::Container const& aContainer, CG::Fcn* aFcn);
+    /// The coder of a function of the chart, whose function is the one set for its container.
+    FunctionCoder getFunctionCoder(ir::Function const& aFunction) const;
+
+    /// The memory pool of the chart coder; what is made in it lives as long as the coder.
+    CG::MemPool* chartCoderSlot14() { return &fPool; }
+    /// The symbolic-variable map, in the coder's pool; null until it is set.
+    SymbolicVarMap* getSymbolicVarMap() const { return fSymbolicVarMap; }
+    void setSymbolicVarMap(SymbolicVarMap* aMap) { fSymbolicVarMap = aMap; }
 
     TimerIndexTable const& getTimerIndexTable() const { return fTimers; }
     TimerIndexTable& timerIndexTable() { return fTimers; }
@@ -185,6 +211,9 @@ public:
     }
 
 private:
+    // Declared first, the pool dies after everything that may hold what was made in it.
+    CG::MemPool fPool;
+    SymbolicVarMap* fSymbolicVarMap = nullptr;
     ir::Chart fChart;
     ChartVars fVars;
     ChartFcns fFcns;

@@ -1,7 +1,9 @@
 #include "cg_ir/type/TypeTools.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/print/Printer.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
+#include "foundation/MemPool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,52 @@ TEST(TypeTools, StripPointerGoesOnePointerLevelDown) {
     };
     for (Row const& row : rows)
         EXPECT_EQ(CG::TypeTools::stripPointer(row.fType), row.fPointee) << CG::printType(row.fType);
+}
+
+TEST(TypeTools, MatricesAreRebuiltVariableSizeOrStaticInTheirLayoutWithOneEntryPerDimension) {
+    CG::Ctx ctx;
+    CG::TypeFactory types(&ctx);
+    CG::MemPool pool;
+    CG::Type* real = types.doubleType();
+    CG::Type* rowMajor = types.matrixType(real, {2, 3}, false);
+    CG::Array<CG::Size64> sizes(&pool, 2);
+    CG::Array<bool> flags(&pool, 2);
+    sizes[0] = CG::Size64::unknown();
+    sizes[1] = 4;
+    flags[0] = true;
+    flags[1] = false;
+    CG::MatrixType* dynamic =
+        CG::TypeTools::replaceDynamicMatrixDimSize(rowMajor, sizes, flags, types.singleType());
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->toString(), "single[<:?][:4] rowmajor");
+
+    CG::StaticMatrixType* fixed = CG::TypeTools::replaceDynamicMatrixWithStaticMatrix(
+        dynamic, {ctx.symbolicSize("N"), ctx.numericSize(4)}, real);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->toString(), "double[N][4] rowmajor");
+    EXPECT_EQ(fixed->upperBoundSymbolicDimensions(),
+              (std::vector<CG::SymbolicSize*>{ctx.symbolicSize("N"), ctx.numericSize(4)}));
+
+    // One entry per dimension, and a matrix to rebuild.
+    CG::Array<CG::Size64> one(&pool, 1);
+    EXPECT_EQ(CG::TypeTools::replaceDynamicMatrixDimSize(rowMajor, one, flags, real), nullptr);
+    EXPECT_EQ(CG::TypeTools::replaceDynamicMatrixDimSize(real, sizes, flags, real), nullptr);
+    EXPECT_EQ(CG::TypeTools::replaceDynamicMatrixWithStaticMatrix(rowMajor, {}, real), nullptr);
+}
+
+TEST(TypeTools, AVariableSizeMatrixKnowsAllItsUpperBoundsWhenEachIsANumberOrASymbol) {
+    CG::Ctx ctx;
+    CG::TypeFactory types(&ctx);
+    CG::MatrixTypeCreation symbolic = CG::cg_type_matrix_create_start(types.doubleType(), true);
+    CG::cg_type_matrix_create_add_symbolic_dimension(symbolic, true, ctx.symbolicSize("N"));
+    CG::cg_type_matrix_create_add_dimension(symbolic, false, 3);
+    auto* known = static_cast<CG::DynamicMatrixType*>(
+        CG::cg_type_matrix_create_end(symbolic, nullptr, nullptr));
+    EXPECT_TRUE(known->allUpperBoundsKnown());
+    EXPECT_FALSE(types
+                     .dynamicMatrixType(types.doubleType(), {3, CG::MatrixType::kUnknownSize},
+                                        {false, false})
+                     ->allUpperBoundsKnown());
 }
 
 } // namespace

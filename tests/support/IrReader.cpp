@@ -13,6 +13,7 @@
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
+#include "cg_ir/type/TypeTools.hpp"
 #include "fixpt/DataType.hpp"
 #include "fixpt/DataValue.hpp"
 
@@ -556,10 +557,12 @@ private:
         return types;
     }
 
-    /// One or more dimensions: [3][4], [:4], [<:4][?], then rowmajor for a row-major matrix.
+    /// One or more dimensions: [3][4], [:4], [<:4][?], [N] for a symbolic size, then rowmajor
+    /// for a row-major matrix.
     Type* matrixType(Type* aBase) {
         std::vector<std::uint64_t> sizes;
         std::vector<bool> flags;
+        std::vector<CG::SymbolicSize*> symbols;
         bool dynamic = false;
         Token const& first = peek();
         while (accept("[")) {
@@ -569,8 +572,12 @@ private:
             if (!sizes.empty() && dynamic != isDynamic)
                 fail(first, "a matrix is dynamic in all its dimensions or in none");
             dynamic = isDynamic;
+            symbols.push_back(nullptr);
             if (accept("?")) {
                 sizes.push_back(CG::MatrixType::kUnknownSize);
+            } else if (peek().fKind == Tok::Ident) {
+                sizes.push_back(CG::MatrixType::kUnknownSize);
+                symbols.back() = fCtx->symbolicSize(next().fText);
             } else {
                 Token const& size = next();
                 std::optional<std::uint64_t> value = wholeNumber<std::uint64_t>(size.fText);
@@ -582,6 +589,19 @@ private:
             expect("]");
         }
         bool columnMajor = !accept("rowmajor");
+        if (std::any_of(symbols.begin(), symbols.end(),
+                        [](CG::SymbolicSize const* aSize) { return aSize != nullptr; })) {
+            CG::MatrixTypeCreation creation = CG::cg_type_matrix_create_start(aBase, dynamic);
+            CG::cg_type_matrix_create_set_col_maj(creation, columnMajor);
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                if (symbols[i] != nullptr)
+                    CG::cg_type_matrix_create_add_symbolic_dimension(creation, flags[i],
+                                                                     symbols[i]);
+                else
+                    CG::cg_type_matrix_create_add_dimension(creation, flags[i], sizes[i]);
+            }
+            return CG::cg_type_matrix_create_end(creation, nullptr, nullptr);
+        }
         if (dynamic) return fTypes.dynamicMatrixType(aBase, sizes, flags, columnMajor);
         return fTypes.matrixType(aBase, sizes, columnMajor);
     }

@@ -49,6 +49,22 @@ Var* Fcn::addOutput(char const* aName, Type* aType) {
     return var;
 }
 
+void Fcn::adjustTypeBasedOnIoScope(int aNumInputs) {
+    CG_ASSERT(aNumInputs >= 0);
+    fInputs.clear();
+    fOutputs.clear();
+    if (fIoScope != nullptr)
+        for (Symbol* symbol : *fIoScope) {
+            if (!Var::isa(symbol)) continue;
+            auto* var = static_cast<Var*>(symbol);
+            bool input = numInputs() < aNumInputs;
+            var->setRole(input ? Var::Role::Input : Var::Role::Output);
+            (input ? fInputs : fOutputs).push_back(var);
+        }
+    CG_ASSERT(numInputs() == aNumInputs);
+    refreshType();
+}
+
 void Fcn::refreshType() {
     std::vector<Type*> inputs;
     std::vector<Type*> outputs;

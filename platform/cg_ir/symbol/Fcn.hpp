@@ -61,6 +61,10 @@ public:
     /// Appends a parameter to the input/output scope and to the function type.
     Var* addInput(char const* aName, Type* aType);
     Var* addOutput(char const* aName, Type* aType);
+    /// Reads the parameters again from the input/output scope, whose variables are the function's
+    /// parameters in order: the first aNumInputs are its inputs, the others its outputs. The
+    /// function type then follows their present types.
+    void adjustTypeBasedOnIoScope(int aNumInputs);
 
     FcnKind fcnKind() const { return fKind; }
     void setFcnKind(FcnKind aKind) { fKind = aKind; }

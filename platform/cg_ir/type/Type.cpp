@@ -283,6 +283,19 @@ SymbolicSize* MatrixType::dimensionUpperBoundSymbolicSize(int aIndex) const {
     return symbol != nullptr ? symbol : ctx()->numericSize(dimensionSize(aIndex));
 }
 
+std::vector<SymbolicSize*> MatrixType::upperBoundSymbolicDimensions() const {
+    std::vector<SymbolicSize*> bounds;
+    bounds.reserve(fDims.size());
+    for (int i = 0; i < numDimensions(); ++i) bounds.push_back(dimensionUpperBoundSymbolicSize(i));
+    return bounds;
+}
+
+bool DynamicMatrixType::allUpperBoundsKnown() const {
+    for (int i = 0; i < numDimensions(); ++i)
+        if (upperBound(i) == kUnknownSize && dimensionSymbolicSize(i) == nullptr) return false;
+    return true;
+}
+
 bool StaticMatrixType::isEmpty() const {
     for (std::uint64_t size : dimensions())
         if (size == 0) return true;

@@ -304,6 +304,8 @@ public:
     /// The upper bound of dimension i as a size of the context: the symbolic size of a symbolic
     /// dimension, the numeric size (kind 0) of any other.
     SymbolicSize* dimensionUpperBoundSymbolicSize(int aIndex) const;
+    /// The upper bounds of all dimensions, in order, as dimensionUpperBoundSymbolicSize gives them.
+    std::vector<SymbolicSize*> upperBoundSymbolicDimensions() const;
     /// The number of elements, or kUnknownSize when a dimension is unknown.
     std::uint64_t numElements() const;
     bool isColumnMajor() const { return fColumnMajor; }
@@ -346,6 +348,8 @@ public:
         : MatrixType(aCtx, TypeKind::DynamicMatrix, aName, aBase, std::move(aBounds), aColumnMajor,
                      std::move(aFlags), std::move(aSymbols)) {}
     std::uint64_t upperBound(int aIndex) const { return dimension(aIndex); }
+    /// Whether every dimension has an upper bound: a known number or a symbolic size.
+    bool allUpperBoundsKnown() const;
     static bool isa(Type const* aType) {
         return aType != nullptr && aType->typeKind() == TypeKind::DynamicMatrix;
     }

@@ -117,4 +117,36 @@ MatrixType* cg_type_matrix_create_end(MatrixTypeCreation const& aCreation, char 
     return matrix;
 }
 
+namespace TypeTools {
+
+MatrixType* replaceDynamicMatrixDimSize(Type* aType, Array<Size64> const& aSizes,
+                                        Array<bool> const& aFlags, Type* aBase) {
+    Type* type = aType != nullptr ? aType->unqualified() : nullptr;
+    if (!MatrixType::isa(type) || aBase == nullptr) return nullptr;
+    auto* matrix = static_cast<MatrixType*>(type);
+    if (aSizes.size() != matrix->numDimensions() || aFlags.size() != matrix->numDimensions())
+        return nullptr;
+    MatrixTypeCreation creation = cg_type_matrix_create_start(aBase, true);
+    cg_type_matrix_create_set_col_maj(creation, matrix->isColumnMajor());
+    for (std::int64_t i = 0; i < aSizes.size(); ++i)
+        cg_type_matrix_create_add_dimension(creation, aFlags[i], aSizes[i]);
+    return cg_type_matrix_create_end(creation, nullptr, nullptr);
+}
+
+StaticMatrixType* replaceDynamicMatrixWithStaticMatrix(Type* aType,
+                                                       std::vector<SymbolicSize*> const& aBounds,
+                                                       Type* aBase) {
+    Type* type = aType != nullptr ? aType->unqualified() : nullptr;
+    if (!MatrixType::isa(type) || aBase == nullptr) return nullptr;
+    auto* matrix = static_cast<MatrixType*>(type);
+    if (aBounds.size() != static_cast<std::size_t>(matrix->numDimensions())) return nullptr;
+    MatrixTypeCreation creation = cg_type_matrix_create_start(aBase, false);
+    cg_type_matrix_create_set_col_maj(creation, matrix->isColumnMajor());
+    for (SymbolicSize* bound : aBounds)
+        cg_type_matrix_create_add_symbolic_dimension(creation, false, bound);
+    return static_cast<StaticMatrixType*>(cg_type_matrix_create_end(creation, nullptr, nullptr));
+}
+
+} // namespace TypeTools
+
 } // namespace CG

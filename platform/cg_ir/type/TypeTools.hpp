@@ -3,6 +3,7 @@
 // matrix types.
 
 #include "cg_ir/util_prim/Size64.hpp"
+#include "cg_ir/util_prim/array/Array.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,7 @@ class Ctx;
 class MatrixType;
 class PointerType;
 class Scope;
+class StaticMatrixType;
 class SymbolicSize;
 class Type;
 
@@ -34,6 +36,18 @@ Type* stripMatrix(Type* aType);
 Type* stripMatrixAndComplex(Type* aType);
 /// Double or single.
 bool isFloatType(Type const* aType);
+
+/// A variable-size matrix of aBase, in aType's layout, whose dimension i has the upper bound
+/// aSizes[i] (which may be unknown) and the flag aFlags[i]; aType may be static or dynamic. Null
+/// when aType is no matrix or the lists do not have one entry per dimension of aType.
+MatrixType* replaceDynamicMatrixDimSize(Type* aType, Array<Size64> const& aSizes,
+                                        Array<bool> const& aFlags, Type* aBase);
+/// A static matrix of aBase, in aType's layout, whose dimension i is aBounds[i]: a symbolic
+/// dimension for a symbolic size, a numeric one for a number. The dimension flags are dropped.
+/// Null when aType is no matrix or aBounds does not have one entry per dimension of aType.
+StaticMatrixType* replaceDynamicMatrixWithStaticMatrix(Type* aType,
+                                                       std::vector<SymbolicSize*> const& aBounds,
+                                                       Type* aBase);
 
 } // namespace TypeTools
 
