@@ -88,6 +88,8 @@ int main(int aArgc, char** aArgv) {
     QV::xform::driver::ReadableSchedule schedule;
     if (!readSchedule(arguments.fSchedule, schedule)) return kBadUsage;
 
+    // The thermostat calls a function of the user's custom code.
+    target->fHasCustomCode = true;
     host::ChartBuilder chart("thermostat", *target);
     host::HostServices services;
     example::buildThermostat(chart, services);

@@ -1,7 +1,9 @@
 // A thermostat with hysteresis: the heater switches on below the setpoint minus a band, and off
 // above the setpoint plus the band. In between it keeps its state. While heating it smooths its
 // last readings and sets the duty of the heater from a fixed-point gain. It counts its steps up to
-// a threshold, watches its temperature for changes and raises an event when it overheats.
+// a threshold, watches its temperature for changes and raises an event when it overheats. Its
+// readings are filtered by a function of the user's custom code, and its duty kept positive by the
+// math library's fabs, which the action calls by its plain name.
 //
 // The actions arrive untyped, as the chart's text gives them; their literals are context-sensitive
 // and take their types from where they stand. The chart coder's own statements (initial values,
@@ -130,6 +132,23 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
             f.endIf();
         },
         aChart.untyped());
+    // fabs, called by its plain name: until it is bound to the math library, the call's type is
+    // unknown.
+    CG::Fcn* fabs = [&] {
+        CG::FcnBuilder builder(aChart.scope(), "fabs");
+        builder.createInput("x", types.doubleType());
+        builder.createOutput("y", types.unknownType());
+        builder.setIsPrototype(true);
+        return builder.create();
+    }();
+    // A filter of the user's custom code, which takes the readings through a pointer.
+    CG::Fcn* filter = [&] {
+        CG::FcnBuilder builder(aChart.scope(), "filter_readings");
+        builder.createInput("values", types.pointerType(types.doubleType()));
+        builder.setIsPrototype(true);
+        return builder.create();
+    }();
+    aChart.coder().setFcnInfo(filter, {.fIsCustomCodeFcn = true, .fFlag53 = true});
     // The level settles one step at a time, by calling itself until it is down to zero.
     CG::Fcn* settle = CG::FcnBuilder(aChart.scope(), "Heating_settle").create();
     aChart.coder().setFcnInfo(settle, {.fType = kStateDuring, .fObjectId = heating->getTarid()});
@@ -145,8 +164,12 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
             // level = level * 2c + onTime;
             CG::Expr* doubled = f.multiplyE(f.derefE(level), literal(aChart, f, 2));
             f.appendExprS(f.assignE(level, f.addE(doubled, f.derefE(onTime))));
-            // duty = gain * temperature;
-            f.appendExprS(f.assignE(duty, f.multiplyE(f.derefE(gain), f.derefE(temperature))));
+            // duty = fabs(gain * temperature);
+            CG::Expr* magnitude = f.callE(fabs, {f.multiplyE(f.derefE(gain), f.derefE(temperature))});
+            magnitude->setType(types.unknownType());
+            f.appendExprS(f.assignE(duty, magnitude));
+            // filter_readings(readings);
+            f.appendExprS(f.callE(filter, {f.derefE(readings)}));
             // Heating_settle();
             f.appendExprS(f.callE(settle));
         },
