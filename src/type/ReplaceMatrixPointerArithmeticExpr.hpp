@@ -13,7 +13,9 @@
 // value, a pointer) is reported as UnexpectedTypeInMatrixIndex and ends the work on the function:
 // the additions rewritten before it stay rewritten, it and the rest stay as they were, and the
 // graph is not compacted. An element reference with several subscripts plus an offset is a broken
-// invariant. Expects typed IR (QuorvelTypeChecking).
+// invariant. Expects typed IR (QuorvelTypeChecking) whose literals have their types
+// (QuorvelContextSensitiveTypeChecking): an offset of inferred type would be added in the
+// subscript's type.
 
 #include "framework/AbstractTransform.hpp"
 #include "qv_xform_export.hpp"
