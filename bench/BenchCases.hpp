@@ -34,10 +34,14 @@ void registerCases(std::string const& aName, Body aBody) {
 }
 
 /// Times aRun on a fresh program from aMake in every iteration; making and destroying it stay
-/// outside the timing. The program counts its nodes in fNodes.
-template <class Make, class Run>
-void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
+/// outside the timing. The program counts its nodes in fNodes. aCheck judges the program after
+/// the first run, also outside the timing: an empty text if the run did its work, else what went
+/// wrong, with which the benchmark ends in error.
+template <class Make, class Run, class Check>
+void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun, Check aCheck) {
     std::int64_t nodes = 0;
+    bool checked = false;
+    std::string failure;
     for (auto _ : aState) {
         aState.PauseTiming();
         auto program = aMake();
@@ -45,10 +49,18 @@ void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
         aState.ResumeTiming();
         aRun(*program);
         aState.PauseTiming();
+        if (!checked) failure = aCheck(*program);
+        checked = true;
         program.reset();
         aState.ResumeTiming();
     }
     setNodes(aState, nodes);
+    if (!failure.empty()) aState.SkipWithError(failure.c_str());
+}
+
+template <class Make, class Run>
+void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
+    timeOnFreshPrograms(aState, aMake, aRun, [](auto const&) { return std::string(); });
 }
 
 /// The nodes of the functions' statements: every statement and every expression in it.

@@ -14,7 +14,8 @@
 // <Transform>/long  one function
 //
 // Every iteration runs on fresh IR, made outside the timing; the nodes of the statements before
-// the run are the items.
+// the run are the items. A run whose reports or insertions are not those of its statements ends
+// the benchmark in error.
 
 #include "BenchCases.hpp"
 #include "cg_ir/base/Ctx.hpp"
@@ -34,8 +35,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,8 +56,12 @@ using Statements = std::function<std::function<CG::Expr*(int)>(Facade&)>;
 /// The functions of one case in the chart's scope, with the chart's run-time structure.
 struct Program {
     std::unique_ptr<host::ChartBuilder> fChart;
+    host::HostServices fServices;
     std::vector<CG::Fcn*> fFcns;
+    /// How many statements each function was given, in the order of fFcns.
+    std::vector<int> fStatements;
     std::int64_t fNodes = 0;
+    std::int64_t fStatementsBefore = 0;
 
     Program(std::int64_t aMinNodes, bool aWide, Statements const& aStatements)
         : fChart(std::make_unique<host::ChartBuilder>(
@@ -67,40 +74,75 @@ struct Program {
         std::int64_t nodes = 0;
         int count = 0;
         while (nodes < aMinNodes) {
+            int made = 0;
             fFcns.push_back(
                 fChart->function("f" + std::to_string(++count), kActionFcn, [&](Facade& f) {
                     auto statement = aStatements(f);
-                    for (int s = 0; nodes < aMinNodes && (!aWide || s < kWideStatements); ++s) {
-                        CG::Expr* expr = statement(s);
+                    for (; nodes < aMinNodes && (!aWide || made < kWideStatements); ++made) {
+                        CG::Expr* expr = statement(made);
                         ++nodes;
                         for ([[maybe_unused]] CG::Expr* each : CG::postOrder<CG::Expr>(expr))
                             ++nodes;
                         f.appendExprS(expr);
                     }
                 }));
+            fStatements.push_back(made);
         }
     }
     CG::Scope* scope() const { return fChart->scope(); }
     QV::cdr::CtxCoder const* coder() const { return &fChart->coder(); }
 };
 
-/// Times aRun on fresh programs of the case whose statements aStatements makes.
-template <class Run>
-void timeCase(benchmark::State& aState, bool aWide, Statements const& aStatements, Run aRun) {
+/// The statements of the functions' graphs.
+std::int64_t countStatements(std::vector<CG::Fcn*> const& aFcns) {
+    std::int64_t count = 0;
+    for (CG::Fcn* fcn : aFcns)
+        for ([[maybe_unused]] CG::Stmt* stmt : CG::statements(fcn->cfg())) ++count;
+    return count;
+}
+
+/// How many of the statements, numbered from 0 in each function, have an index of aRemainder
+/// modulo aModulus.
+std::int64_t countOf(Program const& aProgram, int aModulus, int aRemainder) {
+    std::int64_t count = 0;
+    for (int made : aProgram.fStatements)
+        count += made / aModulus + (made % aModulus > aRemainder ? 1 : 0);
+    return count;
+}
+
+using Reports = std::map<std::string, std::int64_t>;
+
+/// What went wrong if the run's reports, by identifier, or the statements it inserted are not the
+/// expected ones; empty otherwise.
+std::string verdict(Program const& aProgram, Reports const& aExpected, std::int64_t aInserted) {
+    Reports reported;
+    for (host::Diagnostic const& diagnostic : aProgram.fServices.errors().diagnostics())
+        ++reported[diagnostic.fMessage.identifier()];
+    if (reported != aExpected) return "the run did not report what its statements hold";
+    if (countStatements(aProgram.fFcns) - aProgram.fStatementsBefore != aInserted)
+        return "the run did not insert the expected statements";
+    return {};
+}
+
+/// Times aRun on fresh programs of the case whose statements aStatements makes; aCheck judges
+/// the first run.
+template <class Run, class Check>
+void timeCase(benchmark::State& aState, bool aWide, Statements const& aStatements, Run aRun,
+              Check aCheck) {
     bench::timeOnFreshPrograms(
         aState,
         [&] {
             auto program = std::make_unique<Program>(aState.range(0), aWide, aStatements);
             program->fNodes = bench::countStatementNodes(program->fFcns);
+            program->fStatementsBefore = countStatements(program->fFcns);
             return program;
         },
-        aRun);
+        aRun, aCheck);
 }
 
 template <class Transform>
 void runOnFcns(Program const& aProgram) {
-    host::HostServices services;
-    Transform transform(&services, aProgram.coder());
+    Transform transform(&aProgram.fServices, aProgram.coder());
     for (CG::Fcn* fcn : aProgram.fFcns) transform.processFcn(fcn);
 }
 
@@ -136,7 +178,14 @@ void sizeAssertions(benchmark::State& aState, bool aWide) {
             }
         });
     };
-    timeCase(aState, aWide, statements, runOnFcns<QV::xform::InsertVariableSizeMatrixAssertions>);
+    timeCase(aState, aWide, statements, runOnFcns<QV::xform::InsertVariableSizeMatrixAssertions>,
+             [](Program const& aProgram) {
+                 // Two comparisons per pair of consecutive variables, of two dimensions each.
+                 return verdict(aProgram,
+                                {{"MixingDynMatAndNonDynMat", countOf(aProgram, 4, 1)},
+                                 {"FcnExpectsNonDynMatInputData", countOf(aProgram, 4, 2)}},
+                                2 * countOf(aProgram, 4, 0) + 4 * countOf(aProgram, 4, 3));
+             });
 }
 
 void realOnly(benchmark::State& aState, bool aWide) {
@@ -151,10 +200,22 @@ void realOnly(benchmark::State& aState, bool aWide) {
             return f.assignE(x, f.addE(f.derefE(x), f.constE(f.doubleC(1.0))));
         });
     };
-    timeCase(aState, aWide, statements, [](Program const& aProgram) {
-        host::HostServices services;
-        QV::xform::CheckRealOnly(&services, aProgram.coder()).processScope(aProgram.scope());
-    });
+    timeCase(
+        aState, aWide, statements,
+        [](Program const& aProgram) {
+            QV::xform::CheckRealOnly(&aProgram.fServices, aProgram.coder())
+                .processScope(aProgram.scope());
+        },
+        [](Program const& aProgram) {
+            // z and w of every function; in z = z * w, the two reads, the product and the
+            // assignment's value.
+            auto const fcns = static_cast<std::int64_t>(aProgram.fFcns.size());
+            return verdict(aProgram,
+                           {{"SymbolIsOfAComplexType", 2 * fcns},
+                            {"RealOnlyComplexErrInExpression", 4 * countOf(aProgram, 2, 0)},
+                            {"NonRealCodeVariables", 1}},
+                           0);
+        });
 }
 
 void unknownLocals(benchmark::State& aState, bool aWide) {
@@ -171,7 +232,15 @@ void unknownLocals(benchmark::State& aState, bool aWide) {
             return f.assignE(b, f.derefE(a));
         });
     };
-    timeCase(aState, aWide, statements, runOnFcns<QV::xform::CheckUnknownTypeLocalVars>);
+    timeCase(aState, aWide, statements, runOnFcns<QV::xform::CheckUnknownTypeLocalVars>,
+             [](Program const& aProgram) {
+                 // u's and w's first writes; one artificial definition of each per function.
+                 std::int64_t firstWrites = 0;
+                 for (int made : aProgram.fStatements) firstWrites += std::min(made, 2);
+                 auto const fcns = static_cast<std::int64_t>(aProgram.fFcns.size());
+                 return verdict(aProgram, {{"UnknownTypeCustomCodeVarUsed", firstWrites}},
+                                2 * fcns);
+             });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {

@@ -61,8 +61,8 @@ struct Chains {
     QvTest::ReadResult fRead;
     CG::UseDef fUseDef;
 
-    explicit Chains(char const* aBody)
-        : fRead(QvTest::readFcn(kDecls, aBody)), fUseDef(fRead.cfg(), {}) {
+    explicit Chains(char const* aBody, CG::UseDefParams const& aParams = {})
+        : fRead(QvTest::readFcn(kDecls, aBody)), fUseDef(fRead.cfg(), aParams) {
         fUseDef.doit();
     }
 
@@ -219,6 +219,18 @@ TEST(UseDef, OverwritingDefinitionsAreThoseOfTheSameVariableThatADefinitionReach
     // In a loop a definition overwrites itself on the next round.
     Chains loop("x = 0; for (i = 0; i < n; i += 1) { x = 5; } x = 6;");
     EXPECT_EQ(loop.overwritesOf("x", 1), (Texts{"x = 5", "x = 6"}));
+}
+
+TEST(UseDef, AVariableMappedToNothingIsLeftOutOfTheChains) {
+    CG::UseDefParams params;
+    params.fVarMap = [](CG::Var* aVar, CG::Fcn*) -> CG::Var* {
+        return aVar->name() == std::string_view("z") ? nullptr : aVar;
+    };
+    Chains chains("x = 1; z = 2; y = x; c = z; x = 3; z = 4;", params);
+    EXPECT_EQ(chains.defsReadBy("c"), Texts{});
+    EXPECT_EQ(chains.overwritesOf("z"), Texts{});
+    EXPECT_EQ(chains.defsReadBy("y"), (Texts{"x = 1"}));
+    EXPECT_EQ(chains.overwritesOf("x"), (Texts{"x = 3"}));
 }
 
 } // namespace

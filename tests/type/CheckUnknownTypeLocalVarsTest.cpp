@@ -5,6 +5,7 @@
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
@@ -58,6 +59,22 @@ struct Rig {
         }
         return result;
     }
+    /// Each node reported on, by its class, with its parent's when that is an expression.
+    std::vector<std::string> reportedNodes() const {
+        std::vector<std::string> result;
+        for (host::Diagnostic const& diagnostic : fServices.errors().diagnostics()) {
+            CG::Node const* node = diagnostic.fNode;
+            if (node == nullptr) {
+                result.emplace_back("none");
+                continue;
+            }
+            std::string text = node->className();
+            if (node->parent() != nullptr && node->parent()->isExpr())
+                text += std::string(" in ") + node->parent()->className();
+            result.push_back(text);
+        }
+        return result;
+    }
 };
 
 TEST(CheckUnknownTypeLocalVars, ReportsTheFirstWritesOfEveryUnknownLocal) {
@@ -84,6 +101,34 @@ TEST(CheckUnknownTypeLocalVars, WritesNestedInOtherExpressionsAreReportedAsWell)
     Rig rig;
     rig.run("unknown u, w; int32 a, b;", "b = (u = a); if ((w = 4) > 0) {}");
     EXPECT_EQ(rig.reports(), (std::vector<std::string>{"u := DerefExpr", "w := ConstExpr"}));
+}
+
+TEST(CheckUnknownTypeLocalVars, WritesOtherThanPlainAssignmentsAreReportedOnTheWritingNode) {
+    struct Row {
+        char const* fBody;
+        std::vector<std::string> fReported;
+    };
+    // An assignment of any kind is reported on the value it stores; any other writer on itself.
+    Row const rows[] = {
+        {"u += 1;", {"ConstExpr in AddAssignExpr"}},
+        {"u++;", {"IncrementExpr"}},
+        {"[u, x] = h(a);", {"MultiOutputCallExpr"}},
+        {"for (u = 0; u < 3; u += 1) {}", {"ForEntryStmt"}},
+    };
+    for (Row const& row : rows) {
+        Rig rig;
+        rig.run("unknown u; int32 a, x; fcn h(int32) -> (int32 y1, int32 y2);", row.fBody);
+        EXPECT_EQ(rig.reportedNodes(), row.fReported) << row.fBody;
+    }
+}
+
+TEST(CheckUnknownTypeLocalVars, AFunctionWithoutLocalsIsLeftAlone) {
+    Rig rig;
+    CG::Scope* io = rig.fCtx.globalScope()->createChild("bare.io");
+    auto* bare = rig.fCtx.pool()->make<CG::Fcn>(
+        &rig.fCtx, "bare", CG::TypeFactory(&rig.fCtx).fcnType({}, {}), io, nullptr);
+    QV::xform::CheckUnknownTypeLocalVars(&rig.fServices, &rig.fCoder).processFcn(bare);
+    EXPECT_TRUE(rig.reports().empty());
 }
 
 TEST(CheckUnknownTypeLocalVars, LocalsOfKnownOrImportedTypesAreLeftAlone) {

@@ -35,12 +35,13 @@ constexpr QV::cdr::CodingSettings kJitChecks{
     .fSimulation = true, .fJit = true, .fJitRuntimeError = true};
 
 /// Variable-size p, q, s and v, static m and n, a scalar x, and prototypes with static and
-/// variable-size inputs.
+/// variable-size inputs, one of them variadic.
 constexpr char kDecls[] = "double[:4][:5] p, q, s, r; double[:6] v; double[4][5] m, n; double x; "
                           "fcn takesDyn(double[:4][:5], double[:4][:5]) -> (double); "
                           "fcn takesStatic(double, double[4][5]) -> (double); "
                           "fcn blend(double[:4][:5], double[:4][:5]) -> (double[:4][:5]); "
-                          "fcn blendStatic(double[4][5], double[4][5]) -> (double[4][5]); "
+                          "fcn fromStatic(double[4][5]) -> (double[:4][:5]); "
+                          "fcn logAll(double[:4][:5], ...) -> (double); "
                           "fcn split(double[4][5]) -> (double y1, double y2);";
 
 /// A chart with its run-time structure dk, a function read from text and the transform's run.
@@ -196,13 +197,23 @@ TEST(InsertVariableSizeMatrixAssertions, MixedStatementsAreReportedAndLeftAsThey
 
 TEST(InsertVariableSizeMatrixAssertions,
      CalleesOfTheNumericLanguageOrTheBlockDiagramHideTheirArgs) {
+    // Each call's own value is a variable-size matrix: what the statements would compare or mix
+    // lies only in the arguments.
+    constexpr char kBody[] = "r = blend(p, q) + s; r = fromStatic(m) + p;";
+    for (QV::CdrFcnTypeEnum kind : {3, 4}) {
+        Rig rig;
+        rig.read(kBody);
+        rig.flagCallee("blend", nullptr, kind);
+        rig.flagCallee("fromStatic", nullptr, kind);
+        // Outside the calls only s is left in the first, only p in the second: nothing to
+        // compare, nothing mixed.
+        EXPECT_EQ(rig.run(), kBody) << kind;
+        EXPECT_TRUE(rig.diagnostics().empty()) << kind;
+    }
     Rig rig;
-    rig.read("r = blend(p, q); s = blendStatic(m, n) + p;");
+    rig.read("r = blend(p, q);");
     rig.flagCallee("blend", &QV::cdr::FcnInfoSettings::fIsDaskernFcn);
-    rig.flagCallee("blendStatic", nullptr, 3);
-    // Only the variable outside the calls is left, and only p as a dynamic matrix.
-    EXPECT_EQ(rig.run(), "r = blend(p, q); s = blendStatic(m, n) + p;");
-    EXPECT_EQ(rig.diagnostics(), std::vector<std::string>{"MixingDynMatAndNonDynMat()@ExprStmt"});
+    EXPECT_EQ(rig.run(), "r = blend(p, q);");
 }
 
 TEST(InsertVariableSizeMatrixAssertions, ArgumentsMustMatchTheKindOfTheirInputs) {
@@ -213,6 +224,14 @@ TEST(InsertVariableSizeMatrixAssertions, ArgumentsMustMatchTheKindOfTheirInputs)
     EXPECT_EQ(rig.diagnostics(),
               (std::vector<std::string>{"FcnExpectsNonDynMatInputData(2, takesStatic)@CallExpr",
                                         "FcnExpectsDynMatInputData(1, takesDyn)@CallExpr"}));
+}
+
+TEST(InsertVariableSizeMatrixAssertions, InputsBeyondTheDeclaredOnesExpectNoVariableSizeMatrix) {
+    Rig rig;
+    rig.read("x = logAll(p, x, m, q); x = logAll(p);");
+    rig.run();
+    EXPECT_EQ(rig.diagnostics(),
+              std::vector<std::string>{"FcnExpectsNonDynMatInputData(4, logAll)@CallExpr"});
 }
 
 TEST(InsertVariableSizeMatrixAssertions, FlaggedCalleesAndTheirArgumentsAreNotChecked) {

@@ -17,6 +17,7 @@
 #include "support/IrReader.hpp"
 #include "support/RewriteTable.hpp"
 #include "support/Verifier.hpp"
+#include "tag/CGStringTag.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,10 +101,17 @@ TEST(ReplaceMatrixPointerArithmeticExpr, TheReferenceIsTheAdditionsReplacementWi
     CG::Stmt* stmt = program.fFcn->cfg()->start()->successor(0);
     auto* assign = static_cast<CG::AssignExpr*>(stmt->slot(0));
     CG::Expr* add = assign->rhs();
+    QV::xform::tag::CGStringTag::registerCategory(program.fCtx.get());
+    char label[] = "offset of p";
+    QV::xform::tag::CGStringTag::setCGStringTag(add, label);
     std::uint64_t modifications = program.fFcn->cfg()->modCount();
     program.run();
     CG::Expr* reference = assign->rhs();
     ASSERT_TRUE(CG::MatrixRefExpr::isa(reference));
+    auto const* tag = static_cast<QV::xform::tag::CGStringTag const*>(CG::GenericTag::getTag(
+        program.fCtx.get(), reference, QV::xform::tag::CGStringTag::category()));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->getString(), label);
     EXPECT_EQ(CG::printType(reference->type()), "double*");
     EXPECT_NE(add->flags() & CG::kReplacedFlag, 0U);
     EXPECT_EQ(program.fFcn->cfg()->numReplacedNodes(), 1U);
