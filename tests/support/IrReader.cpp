@@ -797,8 +797,9 @@ private:
         if (token.is("*")) {
             next();
             Term operand = unary();
-            Expr* pointer = value(operand);
-            return valueTerm(fNodes->derefExpr(pointer), pointee(operand.fType));
+            // The place the pointer points to: its value is read through the pointer, and its
+            // address is the pointer.
+            return {value(operand), true, pointee(operand.fType)};
         }
         if (token.is("(") && startsType(peek(1))) {
             next();

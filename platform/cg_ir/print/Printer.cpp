@@ -347,6 +347,12 @@ private:
             text("$size");
             return kPrimary;
         case Op::DEREF_EXPR: {
+            // Where an address belongs, a read of a pointer names the place it points to.
+            if (aAddress) {
+                text("*");
+                fParts.push_back({aNode, nullptr, kUnary, false});
+                return kUnary;
+            }
             Expr const* address = static_cast<UnaryExpr const*>(aNode)->expr();
             if (address != nullptr &&
                 (address->op() == Op::VAR_EXPR || address->op() == Op::MEMBER_REF_EXPR ||
