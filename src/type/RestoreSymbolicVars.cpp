@@ -167,9 +167,9 @@ void SymbolicVarsRestorer::handleErrorCases(Services const* aServices, cdr::CtxC
 
 RestoreSymbolicVars::RestoreSymbolicVars(Services const* aServices, cdr::CtxCoder const* aCtxCoder,
                                          bool aFirstFlag, bool aSecondFlag)
-    : ScopeTransform(aServices, aCtxCoder),
+    : ScopeTransform(aServices, aCtxCoder), fServices(aServices),
       fChartCoder(aCtxCoder != nullptr ? aCtxCoder->getChartCoder() : nullptr),
-      fFirstFlag(aFirstFlag), fSecondFlag(aSecondFlag) {}
+      fFirstFlag(aFirstFlag), fSecondFlag(aSecondFlag), fCtxCoder(aCtxCoder) {}
 
 void RestoreSymbolicVars::processScope(CG::Scope* aScope) const {
     // Without a chart coder there is no map: nothing was made variable-size, nothing to restore.

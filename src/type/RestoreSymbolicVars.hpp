@@ -47,9 +47,12 @@ public:
     static CG::Type* modifySymbolicVarsAndTrackThem(CG::Var* aVar, cdr::CtxCoder const* aCtxCoder);
 
 private:
+    // A run reads the services and the coder context from these copies of the base's.
+    Services const* fServices;
     cdr::ChartCoder* fChartCoder;
     bool fFirstFlag;
     bool fSecondFlag;
+    cdr::CtxCoder const* fCtxCoder;
 };
 
 } // namespace QV::xform
