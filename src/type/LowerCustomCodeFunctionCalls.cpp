@@ -4,6 +4,7 @@
 #include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/transform/MajorityLoweringTools.hpp"
 #include "cg_ir/type/Type.hpp"
@@ -65,6 +66,26 @@ void refreshOnOtherWayIn(CG::AbstractForEntryStmt* aEntry, std::uint32_t aPort,
         aEntry->cfg()->insertStmt(edge, nodes.exprStmt(aAssignment->expr()->cloneDeep()));
 }
 
+/// The variable that the flip aArgument copies, seen through members and elements; null for any
+/// other argument.
+CG::Var* flippedVar(CG::Expr* aArgument) {
+    if (!MajorityLoweringTools::isFlipMajorityExpr(aArgument)) return nullptr;
+    CG::Expr* value = static_cast<CG::CallExpr*>(aArgument)->input(0);
+    if (!CG::DerefExpr::isa(value)) return nullptr;
+    return CG::ExprTools::getVarSkipRhsNoOp(CG::DerefExpr::cast(value)->expr(),
+                                            CG::ExprTools::kThroughMembersAndElements);
+}
+
+/// Whether aStmt assigns to aVar, or to a place that may be part of it.
+bool mayWrite(CG::Stmt* aStmt, CG::Var* aVar) {
+    for (CG::AssignExpr* assign : CG::postOrder<CG::AssignExpr>(aStmt)) {
+        CG::Var* target = CG::ExprTools::getVarSkipRhsNoOp(
+            assign->lhs(), CG::ExprTools::kThroughMembersAndElements);
+        if (target == nullptr || target == aVar) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool LowerCustomCodeFunctionCalls::skip(Services const*, cdr::CtxCoder const* aCoder) {
@@ -94,6 +115,7 @@ void CustomCodeFunctionCallVisitor::visitAbstractCallExpr(CG::AbstractCallExpr* 
     CG::Fcn* callee = aCall->calleeFcnOrNull();
     if (callee == nullptr || !fCtxCoder->isCustomCodeFcn(callee)) return;
     if (MajorityLoweringTools::isFlipMajorityExpr(aCall) || type::isReinterpCastE(aCall)) return;
+    hoistCallBeforeWriteOfFlipped(aCall);
     CG::FcnType const* signature = callee->fcnType();
     CG::Array<CG::Type*> parameters(fPool.pool(), signature->numInputs());
     for (std::uint32_t p = 0; p < signature->numInputs(); ++p)
@@ -109,12 +131,27 @@ void CustomCodeFunctionCallVisitor::visitAbstractCallExpr(CG::AbstractCallExpr* 
     }
 }
 
+void CustomCodeFunctionCallVisitor::hoistCallBeforeWriteOfFlipped(CG::AbstractCallExpr* aCall) {
+    CG::Stmt* stmt = aCall->rootStmt();
+    // A call whose value the statement uses; one that is the whole statement writes nothing else.
+    if (stmt == nullptr || aCall->parent() == stmt || !CG::CallExpr::isa(aCall) ||
+        aCall->type() == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < aCall->numInputs(); ++i) {
+        CG::Var* flipped = flippedVar(aCall->input(i));
+        if (flipped != nullptr && mayWrite(stmt, flipped)) {
+            CG::Expr* read = CG::ExprTools::hoistExpr(aCall, &fNodeFactory, nullptr, nullptr);
+            read->propagateTags(aCall, aCall->ctx());
+            return;
+        }
+    }
+}
+
 void CustomCodeFunctionCallVisitor::passPointer(CG::Expr* aRead, CG::Type* aFormal) {
     auto* read = CG::DerefExpr::cast(aRead);
     auto* matrix = CG::assertingCast<CG::MatrixType>(read->type());
     CG::Expr* pointer = read->expr();
     read->setExpr(nullptr);
-    if (CG::Cfg* cfg = read->cfg(); cfg != nullptr) cfg->noteChanged();
     CG::Expr* replacement = pointer;
     if (!CG::MatrixType::isa(CG::TypeTools::stripPointer(aFormal))) {
         CG::Array<CG::Expr*> firstElement(fPool.pool(), matrix->numDimensions());
