@@ -16,7 +16,6 @@
 #include "type/TypeTools.hpp"
 
 #include <span>
-#include <vector>
 
 QV_XFORM_REGISTER(LowerCustomCodeFunctionCalls)
 
@@ -32,38 +31,6 @@ std::int64_t parameterIndex(CG::FcnType const* aType, std::uint32_t aInput) {
     std::int64_t declared = aType->numInputs();
     if (CG::FcnType::IsVariadicT(aType) && aInput >= declared && declared > 0) return declared - 1;
     return aInput;
-}
-
-/// The operands of a loop head that hoisting computes on one way in only.
-constexpr std::uint32_t kLoopStart = 1;
-constexpr std::uint32_t kLoopStep = 3;
-
-/// The operand of aStmt whose tree holds aExpr.
-std::uint32_t operandOf(CG::Expr* aExpr, CG::Stmt* aStmt) {
-    CG::Node* at = aExpr;
-    while (at->parent() != aStmt) at = at->parent();
-    return at->slotInParent();
-}
-
-/// The test of a loop: it follows the head, after what was put between them.
-CG::Stmt* exitOf(CG::AbstractForEntryStmt* aEntry) {
-    CG::Stmt* at = aEntry->successor(0);
-    while (!(CG::AbstractForExitStmt::isa(at) &&
-             static_cast<CG::AbstractForExitStmt*>(at)->entry() == aEntry))
-        at = at->successor(0);
-    return at;
-}
-
-/// A copy of aAssignment on every edge that enters aEntry's port aPort.
-void refreshOnOtherWayIn(CG::AbstractForEntryStmt* aEntry, std::uint32_t aPort,
-                         CG::ExprStmt* aAssignment) {
-    CG::NodeFactory nodes(aEntry->cfg(), nullptr);
-    std::vector<CG::Edge*> edges;
-    for (CG::Edge* edge = aEntry->inPort(aPort)->firstEdge(); edge != nullptr;
-         edge = edge->nextIn())
-        edges.push_back(edge);
-    for (CG::Edge* edge : edges)
-        aEntry->cfg()->insertStmt(edge, nodes.exprStmt(aAssignment->expr()->cloneDeep()));
 }
 
 /// The variable that the flip aArgument copies, seen through members and elements; null for any
@@ -168,39 +135,23 @@ void CustomCodeFunctionCallVisitor::hoistMatrixArgument(CG::Expr* aArgument, CG:
     CG::ExprStmt* assignment = nullptr;
     CG::Expr* read = CG::ExprTools::hoistExpr(aArgument, &fNodeFactory, nullptr, &assignment);
     read->propagateTags(aArgument, aArgument->ctx());
-    CG::Expr* temp = CG::DerefExpr::cast(read)->expr()->cloneDeep();
-    CG::Stmt* stmt = read->rootStmt();
-    std::uint32_t operand = operandOf(read, stmt);
+    if (MajorityLoweringTools::isFlipMajorityExpr(aArgument)) {
+        // The callee writes the temporary; the flipped matrix must see those writes on every way
+        // out of the statement that makes the call, both branches of an if among them.
+        CG::Expr* temp = CG::DerefExpr::cast(read)->expr();
+        CG::Expr* matrix =
+            CG::DerefExpr::cast(static_cast<CG::CallExpr*>(aArgument)->input(0))->expr();
+        CG::CoreConstructionFacade facade(aArgument->cfg()->fcn(), nullptr, nullptr, false, false);
+        CG::ExprTools::placeAfterEvaluation(
+            read, std::span<CG::ExprStmt* const>(&assignment, 1), [&] {
+                CG::Expr* copyBack =
+                    facade.assignE(matrix->cloneDeep(), facade.derefE(temp->cloneDeep()));
+                copyBack->setType(CG::TypeTools::stripPointer(matrix->type()));
+                return facade.exprS(copyBack);
+            });
+        fFlipMajority = true;
+    }
     passPointer(read, aFormal);
-    if (!MajorityLoweringTools::isFlipMajorityExpr(aArgument)) return;
-
-    // The callee writes the temporary; the flipped matrix must see those writes on every way out
-    // of the statement that makes the call, both branches of an if among them.
-    CG::Cfg* cfg = aArgument->cfg();
-    CG::Stmt* caller = stmt;
-    if (auto* entry = CG::AbstractForEntryStmt::isa(stmt)
-                          ? static_cast<CG::AbstractForEntryStmt*>(stmt)
-                          : nullptr) {
-        if (operand == kLoopStart || operand == kLoopStep)
-            // The copy-back after the head runs on both ways in, so the temporary is made fresh
-            // on the way that hoisting left out: there it only copies the matrix onto itself.
-            refreshOnOtherWayIn(entry, operand == kLoopStart ? 1 : 0, assignment);
-        else
-            caller = exitOf(entry);
-    }
-    CG::Expr* matrix = CG::DerefExpr::cast(static_cast<CG::CallExpr*>(aArgument)->input(0))->expr();
-    CG::CoreConstructionFacade facade(cfg->fcn(), nullptr, nullptr, false, false);
-    bool first = true;
-    for (std::uint32_t port = 0; port < caller->numOutPorts(); ++port) {
-        CG::Edge* way = caller->outPort(port)->edge();
-        if (way == nullptr) continue;
-        CG::Expr* copyBack =
-            facade.assignE(matrix->cloneDeep(), facade.derefE(first ? temp : temp->cloneDeep()));
-        first = false;
-        copyBack->setType(CG::TypeTools::stripPointer(matrix->type()));
-        cfg->insertStmt(way, facade.exprS(copyBack));
-    }
-    fFlipMajority = true;
 }
 
 } // namespace QV::xform

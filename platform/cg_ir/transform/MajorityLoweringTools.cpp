@@ -242,41 +242,11 @@ bool readsOnly(Fcn* aCallee, int aParameter) {
            static_cast<PointerType*>(formal->unqualified())->pointee()->isReadOnly();
 }
 
-/// The operands of a loop head that are computed on one way in only.
-constexpr std::uint32_t kLoopStart = 1;
-constexpr std::uint32_t kLoopStep = 3;
-
-/// The test of a loop: it follows the head, after what was put between them.
-Stmt* exitOf(AbstractForEntryStmt* aEntry) {
-    Stmt* at = aEntry->successor(0);
-    while (
-        !(AbstractForExitStmt::isa(at) && static_cast<AbstractForExitStmt*>(at)->entry() == aEntry))
-        at = at->successor(0);
-    return at;
-}
-
-/// The operand of aStmt whose tree holds aExpr.
-std::uint32_t operandOf(Expr* aExpr, Stmt* aStmt) {
-    Node* at = aExpr;
-    while (at->parent() != aStmt) at = at->parent();
-    return at->slotInParent();
-}
-
-/// A copy of aAssignment on every edge that enters aEntry's port aPort.
-void refreshOnWayIn(AbstractForEntryStmt* aEntry, std::uint32_t aPort, ExprStmt* aAssignment) {
-    NodeFactory nodes(aEntry->cfg(), nullptr);
-    std::vector<Edge*> edges;
-    for (Edge* edge = aEntry->inPort(aPort)->firstEdge(); edge != nullptr; edge = edge->nextIn())
-        edges.push_back(edge);
-    for (Edge* edge : edges)
-        aEntry->cfg()->insertStmt(edge, nodes.exprStmt(aAssignment->expr()->cloneDeep()));
-}
-
 /// The state of one function's correction.
 class LayoutCorrector {
 public:
     LayoutCorrector(Fcn* aFcn, MultiMap<TagSourceLocation*, int>* aFlips)
-        : fCtx(aFcn->ctx()), fCfg(aFcn->cfg()), fNodes(aFcn->cfg(), nullptr), fFlips(aFlips) {}
+        : fCtx(aFcn->ctx()), fNodes(aFcn->cfg(), nullptr), fFlips(aFlips) {}
 
     /// Takes out the flips of aStmt that the comparison puts back where they are needed.
     void removeFlips(Stmt* aStmt) {
@@ -330,9 +300,6 @@ private:
         auto* call = static_cast<AbstractCallExpr*>(aUse.fValue->parent());
         int parameter = parameterAt(call, aUse.fValue->slotInParent());
         bool copyBack = !readsOnly(call->calleeFcnOrNull(), parameter);
-        Stmt* stmt = call->rootStmt();
-        CG_ASSERT(stmt != nullptr);
-        std::uint32_t operand = operandOf(call, stmt);
         std::vector<ExprStmt*> made;
         Expr* address = aUse.fValue;
         if (copyBack && !isFixedAddress(address)) {
@@ -355,33 +322,18 @@ private:
         read->replaceWith(temp);
         if (!copyBack) return;
 
-        Stmt* caller = stmt;
-        if (AbstractForEntryStmt::isa(stmt)) {
-            auto* entry = static_cast<AbstractForEntryStmt*>(stmt);
-            if (operand == kLoopStart || operand == kLoopStep) {
-                // The copy-back after the head runs on both ways in, so the temporary is made
-                // fresh on the way that hoisting left out: there it copies the matrix onto itself.
-                for (ExprStmt* each : made)
-                    refreshOnWayIn(entry, operand == kLoopStart ? 1 : 0, each);
-            } else {
-                caller = exitOf(entry);
-            }
-        }
         MatrixType* held = laidOutMatrix(flip->type());
-        for (std::uint32_t port = 0; port < caller->numOutPorts(); ++port) {
-            Edge* way = caller->outPort(port)->edge();
-            if (way == nullptr) continue;
+        ExprTools::placeAfterEvaluation(temp, made, [&] {
             Expr* back = fNodes.derefExpr(temp->cloneDeep(), held);
             ExprStmt* copy =
                 fNodes.exprStmt(fNodes.assignExpr(address->cloneDeep(), back, aUse.fHave));
             wrapInFlip(back, held, aUse.fHave);
-            fCfg->insertStmt(way, copy);
             fCopyBacks.insert(copy);
-        }
+            return copy;
+        });
     }
 
     Ctx* fCtx;
-    Cfg* fCfg;
     NodeFactory fNodes;
     MultiMap<TagSourceLocation*, int>* fFlips;
     std::vector<CallExpr*> fCalls;
