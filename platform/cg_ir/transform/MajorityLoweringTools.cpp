@@ -186,8 +186,10 @@ MatrixType* wantedLayout(Expr* aValue, bool aByAddress) {
         return wanted == nullptr && aByAddress ? pointedMatrix(formal) : wanted;
     }
     if (aByAddress) return nullptr;
-    if (AssignExpr::isa(user))
-        return slot == 1 ? pointedMatrix(static_cast<AssignExpr*>(user)->lhs()->type()) : nullptr;
+    if (AssignExpr::isa(user)) {
+        Expr* target = static_cast<AssignExpr*>(user)->lhs();
+        return slot == 1 && target != nullptr ? pointedMatrix(target->type()) : nullptr;
+    }
     if (ConditionalExpr::isa(user))
         return slot != 0 ? laidOutMatrix(static_cast<Expr*>(user)->type()) : nullptr;
     return isElementWise(static_cast<Expr*>(user)) ? laidOutMatrix(static_cast<Expr*>(user)->type())
@@ -202,6 +204,7 @@ struct Use {
     bool fByAddress;
 };
 
+/// Adds aValue, a matrix or the address of one, to aUses when its user wants the other layout.
 void collectUse(Expr* aValue, std::vector<Use>& aUses) {
     MatrixType* have = laidOutMatrix(aValue->type());
     bool byAddress = have == nullptr;
