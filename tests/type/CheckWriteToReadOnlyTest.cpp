@@ -230,8 +230,9 @@ Texts runReports(bool aWithChart, char const* aBody) {
 }
 
 TEST(CheckWriteToReadOnlyLocation, ARunWithFindingsReportsOnceOnTheChartAndOnTheContext) {
-    Texts const both = {"error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart",
-                        "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"plant\") at context"};
+    Texts const both = {
+        "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart \"thermostat\"",
+        "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"plant\") at context"};
     EXPECT_EQ(runReports(true, "k = 1; k = 2;"), both);
     EXPECT_EQ(runReports(false, "k = 1;"), Texts{both[1]});
     EXPECT_EQ(runReports(true, "a = k;"), Texts{});
@@ -267,7 +268,8 @@ TEST(CheckWriteToReadOnlyLocation, FindingsInSeveralFunctionsGiveOneSummaryOnEac
     std::sort(blamed.begin(), blamed.end());
     EXPECT_EQ(blamed, (Texts{"k = 1;", "k2 = 1;", "k2 = 2;"}));
     EXPECT_EQ(summaries,
-              (Texts{"error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart",
+              (Texts{"error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart "
+                     "\"thermostat\"",
                      "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"plant\") at context"}));
 }
 
