@@ -34,9 +34,11 @@ void registerCases(std::string const& aName, Body aBody) {
 }
 
 /// Times aRun on a fresh program from aMake in every iteration; making and destroying it stay
-/// outside the timing. The program counts its nodes in fNodes.
-template <class Make, class Run>
-void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
+/// outside the timing, and so does aCheck, which sees each program after its run and answers
+/// null when the run did its work, else why the benchmark ends. The program counts its nodes in
+/// fNodes.
+template <class Make, class Run, class Check>
+void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun, Check aCheck) {
     std::int64_t nodes = 0;
     for (auto _ : aState) {
         aState.PauseTiming();
@@ -45,10 +47,22 @@ void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
         aState.ResumeTiming();
         aRun(*program);
         aState.PauseTiming();
+        char const* failure = aCheck(*program);
         program.reset();
+        // A skipped run ends here: its timer stays stopped.
+        if (failure != nullptr) {
+            aState.SkipWithError(failure);
+            break;
+        }
         aState.ResumeTiming();
     }
     setNodes(aState, nodes);
+}
+
+/// timeOnFreshPrograms without a check.
+template <class Make, class Run>
+void timeOnFreshPrograms(benchmark::State& aState, Make aMake, Run aRun) {
+    timeOnFreshPrograms(aState, aMake, aRun, [](auto const&) -> char const* { return nullptr; });
 }
 
 /// The nodes of the functions' statements: every statement and every expression in it.
@@ -64,8 +78,8 @@ inline std::int64_t countStatementNodes(std::vector<CG::Fcn*> const& aFcns) {
 
 /// timeOnFreshPrograms on a Program(size, wide) of the case, whose items are the nodes of the
 /// statements of its functions (fFcns) before aRun.
-template <class Program, class Run>
-void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
+template <class Program, class Run, class Check>
+void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun, Check aCheck) {
     timeOnFreshPrograms(
         aState,
         [&] {
@@ -73,7 +87,14 @@ void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
             program->fNodes = countStatementNodes(program->fFcns);
             return program;
         },
-        aRun);
+        aRun, aCheck);
+}
+
+/// timeOnFreshCases without a check.
+template <class Program, class Run>
+void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
+    timeOnFreshCases<Program>(aState, aWide, aRun,
+                              [](Program const&) -> char const* { return nullptr; });
 }
 
 } // namespace bench
