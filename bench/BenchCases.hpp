@@ -75,9 +75,9 @@ inline std::int64_t countStatementNodes(std::vector<CG::Fcn*> const& aFcns) {
 }
 
 /// timeOnFreshPrograms on a Program(size, wide) of the case, whose items are the nodes of the
-/// statements of its functions (fFcns) before aRun.
-template <class Program, class Run>
-void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
+/// statements of its functions (fFcns) before aRun; aCheck as there.
+template <class Program, class Run, class Check>
+void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun, Check aCheck) {
     timeOnFreshPrograms(
         aState,
         [&] {
@@ -85,7 +85,12 @@ void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
             program->fNodes = countStatementNodes(program->fFcns);
             return program;
         },
-        aRun);
+        aRun, aCheck);
+}
+
+template <class Program, class Run>
+void timeOnFreshCases(benchmark::State& aState, bool aWide, Run aRun) {
+    timeOnFreshCases<Program>(aState, aWide, aRun, [](auto const&) { return std::string(); });
 }
 
 } // namespace bench

@@ -16,6 +16,9 @@
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Symbol.hpp"
+#include "cg_ir/symbol/Var.hpp"
+#include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "host/HostServices.hpp"
 #include "tag/CustomTypeTag.hpp"
@@ -68,11 +71,31 @@ struct Program {
     }
 };
 
+/// Every function's data and the scope's structure hold the replacement, and nothing is reported.
+std::string checkLowered(host::HostServices const& aServices, Program const& aProgram) {
+    if (!aServices.errors().diagnostics().empty()) return "the lowering reported errors";
+    CG::Type* int32 = CG::TypeFactory(aProgram.fCtx.get()).sint32Type();
+    for (CG::Fcn* fcn : aProgram.fFcns) {
+        CG::Var const* a = fcn->localScope()->findVar("a");
+        if (a == nullptr || a->type() != int32) return "a variable kept its tagged type";
+    }
+    auto const* declaration = static_cast<CG::TypeDecl const*>(
+        aProgram.fCtx->globalScope()->findByName("S", CG::SymbolKind::TypeDecl));
+    auto const* s = declaration != nullptr && CG::StructType::isa(declaration->type())
+                        ? static_cast<CG::StructType const*>(declaration->type())
+                        : nullptr;
+    if (s == nullptr || s->fieldType(0) != int32) return "the structure was not declared anew";
+    return {};
+}
+
 void lowerCustomCodeTypes(benchmark::State& aState, bool aWide) {
     host::HostServices services;
-    bench::timeOnFreshCases<Program>(aState, aWide, [&](Program const& aProgram) {
-        QV::xform::LowerCustomCodeTypes(&services, nullptr).apply(aProgram.fCtx->globalScope());
-    });
+    bench::timeOnFreshCases<Program>(
+        aState, aWide,
+        [&](Program const& aProgram) {
+            QV::xform::LowerCustomCodeTypes(&services, nullptr).apply(aProgram.fCtx->globalScope());
+        },
+        [&](Program const& aProgram) { return checkLowered(services, aProgram); });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {

@@ -14,6 +14,7 @@
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
+#include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/Type.hpp"
@@ -47,6 +48,8 @@ struct Program {
     CG::Scope* fScope = fCtx->globalScope()->createChild("chart");
     std::int64_t fNodes = 0;
     std::vector<CG::Fcn*> fFcns;
+    /// The statements that write the read-only field.
+    std::int64_t fWrites = 0;
 
     Program(std::int64_t aMinNodes, bool aWide) {
         CG::TypeFactory types(fCtx.get());
@@ -73,6 +76,7 @@ struct Program {
             for (std::int64_t k = 0; k < perFcn; ++k) {
                 if (k % kWriteEvery == kWriteEvery - 1) {
                     b.appendExprS(b.assignE(b.structMemberRefE(b.varE(s), 2), b.derefE(n)));
+                    ++fWrites;
                     continue;
                 }
                 CG::Expr* field = b.derefE(b.structMemberRefE(b.varE(s), 0));
@@ -85,17 +89,52 @@ struct Program {
     }
 };
 
+/// Each write blamed once, and one summary on the context: the run has no chart.
+std::string checkFindings(Program const& aProgram) {
+    std::int64_t blamed = 0;
+    std::int64_t summaries = 0;
+    for (host::Diagnostic const& diagnostic : aProgram.fServices->errors().diagnostics()) {
+        std::string const& identifier = diagnostic.fMessage.identifier();
+        if (identifier == "WriteToReadOnlyLocation")
+            ++blamed;
+        else if (identifier == "WriteToReadOnlyFound")
+            ++summaries;
+        else
+            return "the check reported something else";
+    }
+    if (blamed != aProgram.fWrites) return "the check did not blame each write once";
+    if (summaries != 1) return "the check did not summarise its findings once";
+    return {};
+}
+
+/// No read through a reference is left, and nothing is reported.
+std::string checkRewrites(Program const& aProgram) {
+    if (!aProgram.fServices->errors().diagnostics().empty()) return "the rewrite reported errors";
+    for (CG::Fcn* fcn : aProgram.fFcns)
+        for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+            for (CG::DerefExpr* read : CG::postOrder<CG::DerefExpr>(stmt))
+                if (CG::MemberRefExpr::isa(read->expr()) || CG::MatrixRefExpr::isa(read->expr()))
+                    return "a read through a reference was not rewritten";
+    return {};
+}
+
 template <class T>
-void runOnFreshCases(benchmark::State& aState, bool aWide) {
-    bench::timeOnFreshCases<Program>(aState, aWide, [](Program const& aProgram) {
-        T(aProgram.fServices.get(), aProgram.fCoder.get()).apply(aProgram.fScope);
-    });
+void runOnFreshCases(benchmark::State& aState, bool aWide, std::string (*aCheck)(Program const&)) {
+    bench::timeOnFreshCases<Program>(
+        aState, aWide,
+        [](Program const& aProgram) {
+            T(aProgram.fServices.get(), aProgram.fCoder.get()).apply(aProgram.fScope);
+        },
+        aCheck);
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
-    bench::registerCases("CheckWriteToReadOnlyLocation",
-                         runOnFreshCases<QV::xform::CheckWriteToReadOnlyLocation>);
-    bench::registerCases("ReplaceRefsByVals", runOnFreshCases<QV::xform::ReplaceRefsByVals>);
+    bench::registerCases("CheckWriteToReadOnlyLocation", [](benchmark::State& aState, bool aWide) {
+        runOnFreshCases<QV::xform::CheckWriteToReadOnlyLocation>(aState, aWide, checkFindings);
+    });
+    bench::registerCases("ReplaceRefsByVals", [](benchmark::State& aState, bool aWide) {
+        runOnFreshCases<QV::xform::ReplaceRefsByVals>(aState, aWide, checkRewrites);
+    });
     return true;
 }();
 

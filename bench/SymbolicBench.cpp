@@ -7,8 +7,9 @@
 // RestoreSymbolicVars/long  one function, the chart's
 //
 // The chart's function gets its types back and its sizes propagated again; every function's use
-// of w is reported. Every iteration restores fresh IR, made outside the timing; the nodes of the
-// functions before the transform are the items.
+// of w is reported; a run that restores nothing or reports otherwise ends with an error. Every
+// iteration restores fresh IR, made outside the timing; the nodes of the functions before the
+// transform are the items.
 
 #include "BenchCases.hpp"
 #include "cg_ir/analysis/PropagateSizes.hpp"
@@ -16,6 +17,7 @@
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeTools.hpp"
 #include "host/ChartBuilder.hpp"
@@ -40,6 +42,7 @@ struct Program {
     std::unique_ptr<host::ChartBuilder> fChart;
     std::int64_t fNodes = 0;
     std::vector<CG::Fcn*> fFcns;
+    std::vector<CG::Var*> fTracked;
 
     Program(std::int64_t aMinNodes, bool aWide)
         : fChart(std::make_unique<host::ChartBuilder>(
@@ -57,7 +60,8 @@ struct Program {
         CG::Var* w = vars.createVar(
             "w", fChart->types().dynamicMatrixType(fChart->types().doubleType(),
                                                    {CG::MatrixType::kUnknownSize}, {true}));
-        for (CG::Var* var : {a, b, y})
+        fTracked = {a, b, y};
+        for (CG::Var* var : fTracked)
             QV::xform::RestoreSymbolicVars::modifySymbolicVarsAndTrackThem(var, &fChart->coder());
 
         std::int64_t const perFcn = aWide ? kWideStatements : aMinNodes / kStatementNodes;
@@ -80,12 +84,29 @@ struct Program {
     }
 };
 
+/// What is wrong with a run on aProgram, or null: the tracked variables must be static again, and
+/// the two uses of w in each function reported, and nothing else.
+char const* failureOf(Program const& aProgram, host::HostServices const& aServices) {
+    for (CG::Var* var : aProgram.fTracked)
+        if (CG::DynamicMatrixType::isa(var->type())) return "nothing was restored";
+    std::vector<host::Diagnostic> const& reports = aServices.errors().diagnostics();
+    if (reports.size() != 2 * aProgram.fFcns.size()) return "unexpected number of reports";
+    for (host::Diagnostic const& report : reports)
+        if (report.fMessage.identifier() != "ErrorsDuringTypeProp") return "unexpected report";
+    return nullptr;
+}
+
 void restoreSymbolicVars(benchmark::State& aState, bool aWide) {
+    char const* failure = nullptr;
     bench::timeOnFreshCases<Program>(aState, aWide, [&](Program& aProgram) {
         host::HostServices services;
         QV::xform::RestoreSymbolicVars(&services, &aProgram.fChart->coder())
             .apply(aProgram.fChart->scope());
+        aState.PauseTiming();
+        if (failure == nullptr) failure = failureOf(aProgram, services);
+        aState.ResumeTiming();
     });
+    if (failure != nullptr) aState.SkipWithError(failure);
 }
 
 [[maybe_unused]] bool const sRegistered = [] {

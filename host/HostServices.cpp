@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 #include <variant>
 
 namespace host {
@@ -75,9 +76,11 @@ void CollectingErrorManager::reportErrorWithoutLocation(resource_core::BaseMsgID
     fDiagnostics.push_back({Severity::Error, aMessage, {}});
 }
 
-void CollectingErrorManager::reportErrorOnChart(QV::ir::Chart const&,
+void CollectingErrorManager::reportErrorOnChart(QV::ir::Chart const& aChart,
                                                 resource_core::BaseMsgID const& aMessage) {
-    fDiagnostics.push_back({Severity::Error, aMessage, "chart"});
+    std::string place = "chart";
+    if (aChart) place += " \"" + foundation::utf16ToUtf8(getChartFullName(aChart)) + "\"";
+    fDiagnostics.push_back({Severity::Error, aMessage, std::move(place), nullptr, false, aChart});
 }
 
 std::u16string CollectingErrorManager::getChartFullName(QV::ir::Chart const& aChart) {

@@ -28,13 +28,15 @@ enum class Severity { Error, Warning };
 struct Diagnostic {
     Severity fSeverity;
     resource_core::BaseMsgID fMessage;
-    /// Where: "node <class name> #<sequence>", "object <id>", or empty for the whole run.
+    /// Where: "node <class name> #<sequence>", "object <id>", "chart \"<name>\"", "context", or
+    /// empty for the whole run.
     std::string fPlace;
     /// The node blamed, when there is one.
     CG::Node* fNode = nullptr;
     /// Logged (`logError`: the reporter gives up on the node) rather than reported.
     bool fLogged = false;
-    /// The chart object blamed, when there is one.
+    /// The chart object blamed, when there is one: the chart itself for a report on the chart,
+    /// the context for one on the context.
     QV::ir::Object fObject{};
 };
 

@@ -4,6 +4,7 @@
 #include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/transform/MajorityLoweringTools.hpp"
 #include "cg_ir/type/Type.hpp"
@@ -15,7 +16,6 @@
 #include "type/TypeTools.hpp"
 
 #include <span>
-#include <vector>
 
 QV_XFORM_REGISTER(LowerCustomCodeFunctionCalls)
 
@@ -33,36 +33,24 @@ std::int64_t parameterIndex(CG::FcnType const* aType, std::uint32_t aInput) {
     return aInput;
 }
 
-/// The operands of a loop head that hoisting computes on one way in only.
-constexpr std::uint32_t kLoopStart = 1;
-constexpr std::uint32_t kLoopStep = 3;
-
-/// The operand of aStmt whose tree holds aExpr.
-std::uint32_t operandOf(CG::Expr* aExpr, CG::Stmt* aStmt) {
-    CG::Node* at = aExpr;
-    while (at->parent() != aStmt) at = at->parent();
-    return at->slotInParent();
+/// The variable that the flip aArgument copies, seen through members and elements; null for any
+/// other argument.
+CG::Var* flippedVar(CG::Expr* aArgument) {
+    if (!MajorityLoweringTools::isFlipMajorityExpr(aArgument)) return nullptr;
+    CG::Expr* value = static_cast<CG::CallExpr*>(aArgument)->input(0);
+    if (!CG::DerefExpr::isa(value)) return nullptr;
+    return CG::ExprTools::getVarSkipRhsNoOp(CG::DerefExpr::cast(value)->expr(),
+                                            CG::ExprTools::kThroughMembersAndElements);
 }
 
-/// The test of a loop: it follows the head, after what was put between them.
-CG::Stmt* exitOf(CG::AbstractForEntryStmt* aEntry) {
-    CG::Stmt* at = aEntry->successor(0);
-    while (!(CG::AbstractForExitStmt::isa(at) &&
-             static_cast<CG::AbstractForExitStmt*>(at)->entry() == aEntry))
-        at = at->successor(0);
-    return at;
-}
-
-/// A copy of aAssignment on every edge that enters aEntry's port aPort.
-void refreshOnOtherWayIn(CG::AbstractForEntryStmt* aEntry, std::uint32_t aPort,
-                         CG::ExprStmt* aAssignment) {
-    CG::NodeFactory nodes(aEntry->cfg(), nullptr);
-    std::vector<CG::Edge*> edges;
-    for (CG::Edge* edge = aEntry->inPort(aPort)->firstEdge(); edge != nullptr;
-         edge = edge->nextIn())
-        edges.push_back(edge);
-    for (CG::Edge* edge : edges)
-        aEntry->cfg()->insertStmt(edge, nodes.exprStmt(aAssignment->expr()->cloneDeep()));
+/// Whether aStmt assigns to aVar, or to a place that may be part of it.
+bool mayWrite(CG::Stmt* aStmt, CG::Var* aVar) {
+    for (CG::AssignExpr* assign : CG::postOrder<CG::AssignExpr>(aStmt)) {
+        CG::Var* target = CG::ExprTools::getVarSkipRhsNoOp(
+            assign->lhs(), CG::ExprTools::kThroughMembersAndElements);
+        if (target == nullptr || target == aVar) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -94,6 +82,7 @@ void CustomCodeFunctionCallVisitor::visitAbstractCallExpr(CG::AbstractCallExpr* 
     CG::Fcn* callee = aCall->calleeFcnOrNull();
     if (callee == nullptr || !fCtxCoder->isCustomCodeFcn(callee)) return;
     if (MajorityLoweringTools::isFlipMajorityExpr(aCall) || type::isReinterpCastE(aCall)) return;
+    hoistCallBeforeWriteOfFlipped(aCall);
     CG::FcnType const* signature = callee->fcnType();
     CG::Array<CG::Type*> parameters(fPool.pool(), signature->numInputs());
     for (std::uint32_t p = 0; p < signature->numInputs(); ++p)
@@ -109,12 +98,27 @@ void CustomCodeFunctionCallVisitor::visitAbstractCallExpr(CG::AbstractCallExpr* 
     }
 }
 
+void CustomCodeFunctionCallVisitor::hoistCallBeforeWriteOfFlipped(CG::AbstractCallExpr* aCall) {
+    CG::Stmt* stmt = aCall->rootStmt();
+    // A call whose value the statement uses; one that is the whole statement writes nothing else.
+    if (stmt == nullptr || aCall->parent() == stmt || !CG::CallExpr::isa(aCall) ||
+        aCall->type() == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < aCall->numInputs(); ++i) {
+        CG::Var* flipped = flippedVar(aCall->input(i));
+        if (flipped != nullptr && mayWrite(stmt, flipped)) {
+            CG::Expr* read = CG::ExprTools::hoistExpr(aCall, &fNodeFactory, nullptr, nullptr);
+            read->propagateTags(aCall, aCall->ctx());
+            return;
+        }
+    }
+}
+
 void CustomCodeFunctionCallVisitor::passPointer(CG::Expr* aRead, CG::Type* aFormal) {
     auto* read = CG::DerefExpr::cast(aRead);
     auto* matrix = CG::assertingCast<CG::MatrixType>(read->type());
     CG::Expr* pointer = read->expr();
     read->setExpr(nullptr);
-    if (CG::Cfg* cfg = read->cfg(); cfg != nullptr) cfg->noteChanged();
     CG::Expr* replacement = pointer;
     if (!CG::MatrixType::isa(CG::TypeTools::stripPointer(aFormal))) {
         CG::Array<CG::Expr*> firstElement(fPool.pool(), matrix->numDimensions());
@@ -131,39 +135,23 @@ void CustomCodeFunctionCallVisitor::hoistMatrixArgument(CG::Expr* aArgument, CG:
     CG::ExprStmt* assignment = nullptr;
     CG::Expr* read = CG::ExprTools::hoistExpr(aArgument, &fNodeFactory, nullptr, &assignment);
     read->propagateTags(aArgument, aArgument->ctx());
-    CG::Expr* temp = CG::DerefExpr::cast(read)->expr()->cloneDeep();
-    CG::Stmt* stmt = read->rootStmt();
-    std::uint32_t operand = operandOf(read, stmt);
+    if (MajorityLoweringTools::isFlipMajorityExpr(aArgument)) {
+        // The callee writes the temporary; the flipped matrix must see those writes on every way
+        // out of the statement that makes the call, both branches of an if among them.
+        CG::Expr* temp = CG::DerefExpr::cast(read)->expr();
+        CG::Expr* matrix =
+            CG::DerefExpr::cast(static_cast<CG::CallExpr*>(aArgument)->input(0))->expr();
+        CG::CoreConstructionFacade facade(aArgument->cfg()->fcn(), nullptr, nullptr, false, false);
+        CG::ExprTools::placeAfterEvaluation(
+            read, std::span<CG::ExprStmt* const>(&assignment, 1), [&] {
+                CG::Expr* copyBack =
+                    facade.assignE(matrix->cloneDeep(), facade.derefE(temp->cloneDeep()));
+                copyBack->setType(CG::TypeTools::stripPointer(matrix->type()));
+                return facade.exprS(copyBack);
+            });
+        fFlipMajority = true;
+    }
     passPointer(read, aFormal);
-    if (!MajorityLoweringTools::isFlipMajorityExpr(aArgument)) return;
-
-    // The callee writes the temporary; the flipped matrix must see those writes on every way out
-    // of the statement that makes the call, both branches of an if among them.
-    CG::Cfg* cfg = aArgument->cfg();
-    CG::Stmt* caller = stmt;
-    if (auto* entry = CG::AbstractForEntryStmt::isa(stmt)
-                          ? static_cast<CG::AbstractForEntryStmt*>(stmt)
-                          : nullptr) {
-        if (operand == kLoopStart || operand == kLoopStep)
-            // The copy-back after the head runs on both ways in, so the temporary is made fresh
-            // on the way that hoisting left out: there it only copies the matrix onto itself.
-            refreshOnOtherWayIn(entry, operand == kLoopStart ? 1 : 0, assignment);
-        else
-            caller = exitOf(entry);
-    }
-    CG::Expr* matrix = CG::DerefExpr::cast(static_cast<CG::CallExpr*>(aArgument)->input(0))->expr();
-    CG::CoreConstructionFacade facade(cfg->fcn(), nullptr, nullptr, false, false);
-    bool first = true;
-    for (std::uint32_t port = 0; port < caller->numOutPorts(); ++port) {
-        CG::Edge* way = caller->outPort(port)->edge();
-        if (way == nullptr) continue;
-        CG::Expr* copyBack =
-            facade.assignE(matrix->cloneDeep(), facade.derefE(first ? temp : temp->cloneDeep()));
-        first = false;
-        copyBack->setType(CG::TypeTools::stripPointer(matrix->type()));
-        cfg->insertStmt(way, facade.exprS(copyBack));
-    }
-    fFlipMajority = true;
 }
 
 } // namespace QV::xform

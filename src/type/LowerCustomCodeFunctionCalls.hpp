@@ -4,9 +4,11 @@
 // for a pointer to a matrix, the address of its first element otherwise. An argument that is not
 // a read through an address is first computed into a temporary; when it is a layout flip of a
 // matrix, the temporary is copied back into that matrix after the statement, on every way out
-// of it, and the function's layouts are made to agree once at the end. In a loop head the copy
-// follows the loop's test for the end, which the test reads, and follows the head for the start
-// and the step, whose temporary is then made on both ways into the head.
+// of it, and the function's layouts are made to agree once at the end; a call whose statement
+// also writes that matrix is first computed into a temporary of its own, so that the copy-back
+// comes between the call and the write. In a loop head the copy follows the loop's test for the
+// end, which the test reads, and follows the head for the start and the step, whose temporary is
+// then made on both ways into the head.
 //
 //     g(m); x = h(m + 1);   =>   g(&m[0]); temp = m + 1; x = h(&temp[0]);
 //     k(m);                 =>   k(&m);
@@ -14,6 +16,9 @@
 //         =>   temp = flip_majority(a);
 //              if (f(&temp[0, 0]) > 0) { a = flip_majority(temp); }
 //              else { a = flip_majority(temp); }
+//     a[0, 0] = f(flip_majority(a));
+//         =>   temp = flip_majority(a); temp = f(&temp[0, 0]); a = flip_majority(temp);
+//              a[0, 0] = temp;
 //
 //     (g, h and f take double*, k takes double[3]*; m is double[3], a double[2][2])
 //
@@ -59,6 +64,9 @@ public:
     bool hoistedFlippedMatrix() const { return fFlipMajority; }
 
 private:
+    /// Computes aCall into a temporary before its statement when it flips a matrix that the
+    /// statement also writes, so that the copy-back of the matrix precedes that write.
+    void hoistCallBeforeWriteOfFlipped(CG::AbstractCallExpr* aCall);
     /// Puts the pointer that aFormal asks for in place of aRead, a read through an address.
     void passPointer(CG::Expr* aRead, CG::Type* aFormal);
 

@@ -148,7 +148,8 @@ void SymbolicVarsRestorer::handleErrorCases(Services const* aServices, cdr::CtxC
             !CG::cg_const_is_function(static_cast<CG::Const*>(symbol)))
             continue;
         auto* fcn = static_cast<CG::Fcn*>(symbol);
-        CG_ASSERT(nullptr != fcn->cfg());
+        // A prototype has no body, so no uses to report.
+        if (fcn->cfg() == nullptr) continue;
         for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
             for (CG::VarExpr* use : CG::postOrder<CG::VarExpr>(stmt)) {
                 CG::Type* type = use->var() != nullptr ? use->var()->type() : nullptr;
@@ -166,9 +167,9 @@ void SymbolicVarsRestorer::handleErrorCases(Services const* aServices, cdr::CtxC
 
 RestoreSymbolicVars::RestoreSymbolicVars(Services const* aServices, cdr::CtxCoder const* aCtxCoder,
                                          bool aFirstFlag, bool aSecondFlag)
-    : ScopeTransform(aServices, aCtxCoder),
+    : ScopeTransform(aServices, aCtxCoder), fServices(aServices),
       fChartCoder(aCtxCoder != nullptr ? aCtxCoder->getChartCoder() : nullptr),
-      fFirstFlag(aFirstFlag), fSecondFlag(aSecondFlag) {}
+      fFirstFlag(aFirstFlag), fSecondFlag(aSecondFlag), fCtxCoder(aCtxCoder) {}
 
 void RestoreSymbolicVars::processScope(CG::Scope* aScope) const {
     // Without a chart coder there is no map: nothing was made variable-size, nothing to restore.

@@ -6,7 +6,7 @@
 // single function, propagates sizes in that function again and fits its type to its parameters;
 // a size conflict found then is reported, and the run goes on. Afterwards it reports every use,
 // in any function of the scope, of a variable that is still variable-size without known upper
-// bounds.
+// bounds; a function without a body (a prototype) has no uses and is passed over.
 //
 //     double[N][3] m;  (made double[<:?][<:?])      double[N][3] m;
 //     y = m + 1.0;     (double[<:?][<:?])      =>   y = m + 1.0;  (double[N][3])
@@ -47,9 +47,12 @@ public:
     static CG::Type* modifySymbolicVarsAndTrackThem(CG::Var* aVar, cdr::CtxCoder const* aCtxCoder);
 
 private:
+    // A run reads the services and the coder context from these copies of the base's.
+    Services const* fServices;
     cdr::ChartCoder* fChartCoder;
     bool fFirstFlag;
     bool fSecondFlag;
+    cdr::CtxCoder const* fCtxCoder;
 };
 
 } // namespace QV::xform

@@ -5,6 +5,8 @@
 // inside the flip, and the function's layouts are made to agree again afterwards.
 //
 //     f(m, s.v, m + 1, x);   =>   f(&m, &s.v, m + 1, x);   (m, s.v double[3]; x double)
+//     r(flip_majority(a));   =>   temp = flip_majority(a); r(&temp); a = flip_majority(temp);
+//                                 (a double[2][2]; r takes double[2][2] rowmajor)
 //
 // A target call whose result is expanded into a matrix is reported, and rewritten all the same.
 // The three transforms differ only in which callees are targets: custom-code functions, the

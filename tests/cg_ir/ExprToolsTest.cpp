@@ -6,6 +6,7 @@
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "foundation/Assert.hpp"
 #include "support/Evaluator.hpp"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,52 @@ TEST(HoistExpr, OnAGivenEdgeAndBeforeAStatementThatSeveralEdgesEnter) {
         std::vector<QvTest::Value> outputs = run.call(
             read.fFcn, {QvTest::Value::integer(int32, 3), QvTest::Value::integer(boolean, c)});
         EXPECT_EQ(outputs.at(1).asInt(), 6) << "with c " << c;
+    }
+}
+
+TEST(PlaceAfterEvaluation, FollowsEveryEvaluationOnEveryWayOn) {
+    struct Row {
+        char const* fBefore;
+        /// Null where the printer has no notation: statements between a loop's head and test.
+        char const* fAfter;
+        /// y after a run with u = 1: the placed y = y + temp runs once per evaluation.
+        std::int64_t fY;
+    };
+    Row const rows[] = {
+        {"y = u + u;", "temp = u + u; y = temp; y = y + temp;", 4},
+        {"if (u + u > 0) { x = 1; }",
+         "temp = u + u; if (temp > 0) { y = y + temp; x = 1; } else { y = y + temp; }", 2},
+        // The end is tested on entry and after each of the two rounds.
+        {"for (i = 0; i < u + u; i += 1) { x = 1; }",
+         "temp = u + u; for (i = 0; i < temp; i += 1) { y = y + temp; x = 1; temp = u + u; } y = "
+         "y + temp;",
+         6},
+        // After the head, on both ways in: on the way back the start is computed afresh, and so is
+        // the step on entry.
+        {"for (i = u + u; i < 3; i += 1) { u = 5; }", nullptr, 12},
+        {"for (i = 0; i < 3; i += u + u) { x = 1; }", nullptr, 6},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read = QvTest::readFcn(kHoistDecls, row.fBefore);
+        CG::NodeFactory nodes(read.cfg(), nullptr);
+        CG::ExprStmt* assignment = nullptr;
+        CG::Expr* temp =
+            CG::ExprTools::hoistExpr(firstSum(read.cfg()), &nodes, nullptr, &assignment);
+        CG::CoreConstructionFacade f(read.fFcn, nullptr);
+        CG::Var* y = read.fFcn->ioScope()->findVar("y");
+        CG::ExprTools::placeAfterEvaluation(
+            temp, std::span<CG::ExprStmt* const>(&assignment, 1),
+            [&] { return f.exprS(f.assignE(y, f.addE(f.derefE(y), temp->cloneDeep()))); });
+        if (row.fAfter != nullptr) {
+            EXPECT_EQ(QvTest::bodyText(read.cfg()), row.fAfter) << row.fBefore;
+        }
+        EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << row.fBefore;
+        QvTest::Evaluator run(read.fCtx.get());
+        QvTest::IrReader types(read.fCtx.get());
+        std::vector<QvTest::Value> outputs =
+            run.call(read.fFcn, {QvTest::Value::integer(types.readType("int32"), 1),
+                                 QvTest::Value::integer(types.readType("boolean"), 0)});
+        EXPECT_EQ(outputs.at(1).asInt(), row.fY) << row.fBefore;
     }
 }
 

@@ -103,6 +103,14 @@ TEST(HostErrorManagerTest, FullNameRunsFromTheChartToTheObject) {
     ASSERT_EQ(errors.diagnostics().size(), 1U);
     EXPECT_EQ(errors.diagnostics()[0].fObject.impl(), datum.impl());
     EXPECT_EQ(errors.diagnostics()[0].fPlace, "object " + std::to_string(datum->getTarid()));
+
+    // A report on the chart keeps which chart, and prints its name.
+    QV::ir::Chart const whole = chart.chart();
+    errors.reportErrorOnChart(whole, resource_core::BaseMsgID("Quorvel:cdr", "Example", 0));
+    ASSERT_EQ(errors.diagnostics().size(), 2U);
+    EXPECT_EQ(errors.diagnostics()[1].fObject.impl(), whole.impl());
+    EXPECT_EQ(host::CollectingErrorManager::format(errors.diagnostics()[1]),
+              "error Quorvel:cdr:Example() at chart \"boiler\"");
 }
 
 TEST(PxArrayTest, ShapeQueries) {

@@ -1198,6 +1198,21 @@ Value& Evaluator::location(Address const& aAddress) {
     return *value;
 }
 
+Address Evaluator::offsetAddress(Address aAddress, std::int64_t aOffset) {
+    if (aOffset == 0) return aAddress;
+    if (aAddress.fPath.empty())
+        throw EvalError("an offset of " + std::to_string(aOffset) + " from a lone value");
+    std::uint32_t last = aAddress.fPath.back();
+    aAddress.fPath.pop_back();
+    Value const& holder = location(aAddress);
+    std::int64_t index = static_cast<std::int64_t>(last) + aOffset;
+    if (holder.kind() != Value::Kind::Matrix || index < 0 ||
+        static_cast<std::uint64_t>(index) >= holder.elements().size())
+        throw EvalError("an offset of " + std::to_string(aOffset) + " beyond " + holder.toString());
+    aAddress.fPath.push_back(static_cast<std::uint32_t>(index));
+    return aAddress;
+}
+
 Value Evaluator::load(Value const& aPointer) { return location(aPointer.address()); }
 
 void Evaluator::store(Value const& aPointer, Value aValue, CG::Node const* aModes) {
@@ -1408,6 +1423,8 @@ Value Evaluator::evalSubscript(CG::Expr* aExpr) {
     if (aExpr->op() == Op::MATRIX_VAL_EXPR)
         return holder.elements().at(linearIndex(holder, subscripts));
     Address address = holder.address();
+    if (location(address).kind() != Value::Kind::Matrix && subscripts.size() == 1)
+        return Value::pointer(aExpr->type(), offsetAddress(std::move(address), subscripts[0]));
     std::uint64_t index = linearIndex(location(address), subscripts);
     address.fPath.push_back(static_cast<std::uint32_t>(index));
     return Value::pointer(aExpr->type(), std::move(address));

@@ -218,6 +218,9 @@ private:
 
     std::shared_ptr<Value> cell(CG::Var* aVar);
     Value& location(Address const& aAddress);
+    /// The address aOffset elements after aAddress within the matrix that holds it: the subscript
+    /// of a pointer to a scalar.
+    Address offsetAddress(Address aAddress, std::int64_t aOffset);
     Address addressOf(CG::Expr* aExpr);
     Value load(Value const& aPointer);
     void store(Value const& aPointer, Value aValue, CG::Node const* aModes);

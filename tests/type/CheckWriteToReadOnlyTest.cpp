@@ -20,17 +20,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// k, s.x, cs and the elements of cm are read-only; pc points to a read-only structure and qq to
-// a read-only integer; u.pk is a field that points to one.
+// k, s.x, cs and the elements of cm are read-only; wm is read-only as a whole, its elements are
+// not; pc points to a read-only structure and qq to a read-only integer; u.pk is a field that
+// points to one, cv.p a field of a read-only structure that points to a plain integer.
 constexpr char kDecls[] = "const int32 k; int32 a; struct S { const int32 x; int32 y; } s; "
                           "const struct S cs; struct S* pc; int32[3] cm; const int32[3] wm; "
-                          "int32* qq; const unknown z; struct U u; "
+                          "int32* qq; const unknown z; struct U u; const struct U cu; "
+                          "struct V { int32* p; } v; const struct V cv; "
                           "fcn h(int32) -> (int32 y1, int32 y2); fcn g(const int32*) -> ();";
 
 using Texts = std::vector<std::string>;
@@ -95,6 +98,8 @@ TEST(CheckWriteToReadOnlyLocation, BlamesEachFullWriteOfAReadOnlyLocationOnItsSt
         {"s.x = 1; s.y = 2;", {"s.x = 1;"}},
         {"[a, k] = h(1);", {"[a, k] = h(1);"}},
         {"cm[1] = 2;", {"cm[1] = 2;"}},
+        // An element counts by its own type, as a field does.
+        {"wm[1] = 2;", {}},
         // The structure is read-only, and then the field too.
         {"cs.y = 1; cs.x = 2;", {"cs.y = 1;", "cs.x = 2;", "cs.x = 2;"}},
         {"pc.x = 1;", {"pc.x = 1;", "pc.x = 1;"}},
@@ -117,9 +122,46 @@ TEST(CheckWriteToReadOnlyLocation, AFieldValueWrittenInFullIsThePointerThatItHol
     CheckRig asRead("*&u.pk = 1;");
     asRead.run();
     EXPECT_EQ(asRead.blamed(), Texts{});
-    CheckRig converted("*&u.pk = 1;", 1, true);
-    converted.run();
-    EXPECT_EQ(converted.blamed(), Texts{"(u).pk = 1;"});
+    // Nor does the structure value's own flag count: cv is read-only, but what cv.p points to
+    // is not, and cu.pk is blamed once, for its pointee.
+    struct Row {
+        char const* fBody;
+        Texts fBlamed;
+    };
+    Row const rows[] = {
+        {"*&u.pk = 1;", {"(u).pk = 1;"}},
+        {"*&cv.p = 1;", {}},
+        {"*&cu.pk = 1;", {"(cu).pk = 1;"}},
+    };
+    for (Row const& row : rows) {
+        CheckRig converted(row.fBody, 1, true);
+        converted.run();
+        EXPECT_EQ(converted.blamed(), row.fBlamed) << row.fBody;
+    }
+}
+
+TEST(CheckWriteToReadOnlyLocation, AHolderOrPointeeOfAnUnknownKindIsNoReadOnlyLocation) {
+    // Both writes are blamed as the reader types them; with their holders typed as an unknown
+    // kind, or as a pointer to one, they pass without a report or an assertion.
+    for (char const* body : {"s.x = 1;", "cm[1] = 2;"}) {
+        CheckRig typed(body);
+        typed.run();
+        EXPECT_EQ(typed.blamed().size(), 1U) << body;
+        CG::TypeFactory types(typed.fCtx.get());
+        for (CG::Type* unknown : {types.unknownType(), types.blockStringType()}) {
+            for (CG::Type* holderType :
+                 {unknown, static_cast<CG::Type*>(types.pointerType(unknown))}) {
+                CheckRig rig(body);
+                for (CG::Node* node : rig.fFcn->cfg()->nodes())
+                    if (node->op() == CG::Op::MEMBER_REF_EXPR ||
+                        node->op() == CG::Op::MATRIX_REF_EXPR)
+                        node->slot(0)->setType(holderType);
+                rig.run();
+                EXPECT_EQ(rig.blamed(), Texts{})
+                    << body << " with its holder a " << holderType->toString();
+            }
+        }
+    }
 }
 
 TEST(CheckWriteToReadOnlyLocation, AnElementReferenceAtThePlaceOfAPointerWritesItsPointee) {
@@ -188,11 +230,47 @@ Texts runReports(bool aWithChart, char const* aBody) {
 }
 
 TEST(CheckWriteToReadOnlyLocation, ARunWithFindingsReportsOnceOnTheChartAndOnTheContext) {
-    Texts const both = {"error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart",
-                        "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"plant\") at context"};
+    Texts const both = {
+        "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart \"thermostat\"",
+        "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"plant\") at context"};
     EXPECT_EQ(runReports(true, "k = 1; k = 2;"), both);
     EXPECT_EQ(runReports(false, "k = 1;"), Texts{both[1]});
     EXPECT_EQ(runReports(true, "a = k;"), Texts{});
+}
+
+TEST(CheckWriteToReadOnlyLocation, FindingsInSeveralFunctionsGiveOneSummaryOnEachPlace) {
+    CheckRig rig("k = 1;");
+    QvTest::IrReader reader(rig.fCtx.get());
+    QV::cdr::FcnInfoSettings userCode;
+    userCode.fSource = 1;
+    rig.fCoder.setFcnInfo(reader.readFcn("const int32 k2;", "k2 = 1; k2 = 2;", "other"), userCode);
+    // A function without any information is left alone.
+    reader.readFcn("const int32 k3;", "k3 = 1;", "generated");
+    QV::ir::Context::Impl* context = new QV::ir::Context::Impl();
+    context->fName = u"plant";
+    rig.fCoder.setContext(QV::ir::Context(context));
+    auto* chart = new QV::ir::Chart::Impl();
+    chart->fName = u"thermostat";
+    QV::cdr::ChartCoder chartCoder{QV::ir::Chart(chart)};
+    rig.fCoder.setChartCoder(&chartCoder);
+    QV::xform::Dictionary::get()
+        .get("CheckWriteToReadOnlyLocation")
+        ->create(&rig.fServices, &rig.fCoder)
+        ->apply(rig.fCtx->globalScope());
+    Texts blamed;
+    Texts summaries;
+    for (host::Diagnostic const& diagnostic : rig.fServices.errors().diagnostics()) {
+        if (diagnostic.fMessage.identifier() == "WriteToReadOnlyFound")
+            summaries.push_back(host::CollectingErrorManager::format(diagnostic));
+        else if (diagnostic.fNode != nullptr && diagnostic.fNode->isStmt())
+            blamed.push_back(CG::printStmt(static_cast<CG::Stmt*>(diagnostic.fNode)));
+    }
+    std::sort(blamed.begin(), blamed.end());
+    EXPECT_EQ(blamed, (Texts{"k = 1;", "k2 = 1;", "k2 = 2;"}));
+    EXPECT_EQ(summaries,
+              (Texts{"error Quorvel:TypeChecking:WriteToReadOnlyFound(\"thermostat\") at chart "
+                     "\"thermostat\"",
+                     "error Quorvel:TypeChecking:WriteToReadOnlyFound(\"plant\") at context"}));
 }
 
 TEST(CheckWriteToReadOnlyLocation, IsSkippedWithoutCustomCode) {

@@ -238,6 +238,27 @@ TEST(LowerCustomCodeFunctionCalls, TheCalleeSeesTheMatrixAndItsWritesReachItOnBo
     }
 }
 
+TEST(LowerCustomCodeFunctionCalls, AStatementsOwnWriteOfTheFlippedMatrixFollowsTheCopyBack) {
+    QvTest::ReadResult read =
+        QvTest::readFcn("in double[2][2] b; out double[2][2] a; out double x; "
+                        "fcn rv(double[2][2] rowmajor) -> (double);",
+                        "a = b; a[0, 0] = rv(a);");
+    flipArguments(read.fFcn);
+    QV::cdr::CtxCoder coder(read.fCtx.get(), {});
+    describe(read.fFcn, coder);
+    host::HostServices services;
+    QV::xform::LowerCustomCodeFunctionCalls(&services, &coder).processFcn(read.fFcn);
+    // The call's result waits in a temporary of its own while the matrix gets the callee's writes.
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), "a = b; temp = flip_majority(a); temp = rv(&temp); "
+                                            "a = flip_majority(temp); a[0, 0] = temp;");
+    EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{});
+    std::vector<QvTest::Value> after = runOnElement(read.fFcn, 5.0);
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[0].at({0, 0}).asDouble(), 5.0);
+    EXPECT_EQ(after[0].at({1, 0}).asDouble(), 42.0);
+    EXPECT_EQ(after[0].at({0, 1}).asDouble(), 5.0);
+}
+
 /// rv's custom code for the loops: adds 1 to element (1, 0) of the matrix whose address it is
 /// given, and answers element (0, 1).
 QvTest::Value countCalls(QvTest::Evaluator& aRun, std::vector<QvTest::Value> const& aInputs) {

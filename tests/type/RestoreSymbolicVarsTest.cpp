@@ -251,6 +251,21 @@ TEST(RestoreSymbolicVars, UsesOfVariablesWithoutKnownBoundsAreReportedAtTheirRoo
     }
 }
 
+TEST(RestoreSymbolicVars, APrototypeHasNoUsesToReportAndIsPassedOver) {
+    Chart chart;
+    chart.track(chart.global("g", "double[2]"));
+    CG::FcnBuilder prototype(chart.scope(), "ext");
+    prototype.createInput("x", chart.type("double[<:?]"));
+    prototype.setIsPrototype(true);
+    ASSERT_EQ(prototype.create()->cfg(), nullptr);
+    CG::Fcn* step = chart.fcn("double[<:?] w;", "w = w;", "step", true);
+    chart.run();
+    std::vector<host::Diagnostic> const& reports = chart.diagnostics();
+    ASSERT_EQ(reports.size(), 2U);
+    for (host::Diagnostic const& report : reports)
+        EXPECT_EQ(report.fNode, first<CG::AssignExpr>(step));
+}
+
 TEST(RestoreSymbolicVars, AShapeConflictIsReportedAtItsNodeAndTheRunGoesOn) {
     Chart chart;
     CG::Fcn* step = chart.fcn("in double[3][2] u; double[2][3] a; double[<:?] w;", "a = u; w = w;",

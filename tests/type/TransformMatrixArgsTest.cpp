@@ -33,9 +33,15 @@ constexpr char kDecls[] =
     "double[3] m; double[2][2] a; struct S { double[3] v; double y; } s; double[3]* p; double x; "
     "fcn f(double[3], double[3], double); fcn h(double[3]) -> (double[3]); "
     "fcn hs(double[3]) -> (double); fcn r(double[2][2] rowmajor, double[2][2] rowmajor); "
+    "fcn rv(double[2][2] rowmajor) -> (double); "
     "fcn plain(double[3]);";
 
-constexpr char const* kCustomCode[] = {"f", "h", "hs", "r"};
+constexpr char const* kCustomCode[] = {"f", "h", "hs", "r", "rv"};
+
+/// r(a, a) once a's address is passed: each argument gets a temporary of its own.
+constexpr char kTwiceThroughTemporaries[] =
+    "temp = flip_majority(a); temp = flip_majority(a); r(&temp, &temp); "
+    "a = flip_majority(temp); a = flip_majority(temp);";
 
 CG::Fcn* global(CG::Fcn* aFcn, char const* aName) {
     return static_cast<CG::Fcn*>(aFcn->ctx()->globalScope()->findByName(aName));
@@ -74,8 +80,9 @@ TEST(TransformMatrixArgs, PassesEveryMatrixThatIsAReadOfAVariableOrAPartOfOneByA
                        {"f(m + m, m, x);", "f(m + m, &m, x);"},
                        {"f(h(m), m, x);", "f(h(&m), &m, x);"},
                        {"plain(m);", unchanged},
-                       // The flips around both arguments go: an address has no layout.
-                       {"r(a, a);", "r(&a, &a);"},
+                       // A column-major matrix reaches a row-major parameter through a
+                       // row-major temporary, copied back after the call.
+                       {"r(a, a);", kTwiceThroughTemporaries},
                        {"if (hs(m) > 0) { x = hs(m); }", "if (hs(&m) > 0) { x = hs(&m); }"},
                    },
                    customCodeArgs());
@@ -85,8 +92,8 @@ TEST(TransformMatrixArgs, PassesEveryMatrixThatIsAReadOfAVariableOrAPartOfOneByA
 
 TEST(TransformMatrixArgs, NeverTakesAFlipForATarget) {
     // Every callee passes the test, the flip's included: the flip still wraps the argument that
-    // is passed by address, and only the layouts, made to agree afterwards, remove it.
-    expectRewrites(kDecls, {{"r(a, a);", "r(&a, &a);"}}, [](CG::Fcn* aFcn) {
+    // is passed by address, and only the layouts, made to agree afterwards, replace it.
+    expectRewrites(kDecls, {{"r(a, a);", kTwiceThroughTemporaries}}, [](CG::Fcn* aFcn) {
         CG::transform::MajorityLoweringTools::makeMajorityTypeCorrect(
             aFcn, CG::transform::RemoveExistingFlipMajority::Keep, nullptr);
         host::HostServices services;
@@ -140,6 +147,41 @@ TEST(TransformMatrixArgs, TheCalleeReadsTheMatrixThroughItsAddressAndWritesReach
     ASSERT_EQ(after.size(), 2U);
     EXPECT_EQ(after[1].asDouble(), 6.0);
     EXPECT_EQ(after[0].at({1}).asDouble(), 7.0);
+}
+
+TEST(TransformMatrixArgs, AColumnMajorMatrixPassedByAddressReachesTheCalleeRowMajor) {
+    QvTest::ReadResult read =
+        QvTest::readFcn("in double[2][2] b; out double[2][2] a; out double x; "
+                        "fcn rv(double[2][2] rowmajor) -> (double);",
+                        "a = b; x = rv(a);");
+    // rv reads its matrix in storage order, as C code would: place 1 of a row-major [2][2] is
+    // (0, 1). Given an address, it sets place 2, (1, 0), to 9.
+    auto runOn = [&read] {
+        QvTest::Evaluator run(read.fCtx.get());
+        run.handle("rv", [&run](std::vector<QvTest::Value> const& aInputs) {
+            QvTest::Value const& given = aInputs.at(0);
+            bool byAddress = given.kind() == QvTest::Value::Kind::Pointer;
+            QvTest::Value copy = given;
+            QvTest::Value& matrix = byAddress ? run.at(given) : copy;
+            QvTest::Value place1 = matrix.elements()[1];
+            if (byAddress) matrix.elements()[2] = QvTest::Value::floating(place1.type(), 9.0);
+            return place1;
+        });
+        QvTest::Value b =
+            QvTest::Value::zero(QvTest::IrReader(read.fCtx.get()).readType("double[2][2]"));
+        b.at({0, 1}) = QvTest::Value::floating(b.at({0, 1}).type(), 5.0);
+        b.at({1, 0}) = QvTest::Value::floating(b.at({1, 0}).type(), 7.0);
+        return run.call(read.fFcn, {b});
+    };
+    host::HostServices services;
+    customCodeArgs(read.fFcn, services);
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), "a = b; temp = flip_majority(a); x = rv(&temp); "
+                                            "a = flip_majority(temp);");
+    std::vector<QvTest::Value> after = runOn();
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[1].asDouble(), 5.0);
+    EXPECT_EQ(after[0].at({1, 0}).asDouble(), 9.0);
+    EXPECT_EQ(after[0].at({0, 1}).asDouble(), 5.0);
 }
 
 TEST(TransformMatrixArgs, ReportsATargetCallWhoseResultIsExpandedAndRewritesItAllTheSame) {

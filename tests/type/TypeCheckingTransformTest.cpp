@@ -84,7 +84,7 @@ TEST_F(TypeChecking, AFunctionWithIllTypedNodesIsReportedOnceOnTheChart) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "ErrorsDuringTypeProp"), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "ArithmeticOperatorAppliedToNonArithmeticType"),
               2);
-    EXPECT_EQ(services.errors().diagnostics().back().fPlace, "chart");
+    EXPECT_EQ(services.errors().diagnostics().back().fPlace, "chart \"c\"");
 }
 
 TEST_F(TypeChecking, AFailedStatementCheckCountsAsAnError) {

@@ -132,7 +132,10 @@ Type* pointee(Type* aType) {
     return CG::PointerType::isa(type) ? static_cast<CG::PointerType*>(type)->pointee() : nullptr;
 }
 
-bool isElementWiseUnary(Op aOp) {
+/// Kinds whose shape is that of their operand 0 while their element type stays their own: the
+/// element-wise unary operators, and casts, checks and rotates, which the type checker shapes
+/// after the value they convert, check or rotate.
+bool takesShapeOfOperand(Op aOp) {
     switch (aOp) {
     case Op::UNARY_MINUS_EXPR:
     case Op::BITWISE_NOT_EXPR:
@@ -142,6 +145,10 @@ bool isElementWiseUnary(Op aOp) {
     case Op::COMPLEX_CONJUGATE_EXPR:
     case Op::STRIP_EXPR:
     case Op::VIRTUAL_USE_EXPR:
+    case Op::CAST_EXPR:
+    case Op::CHECK_EXPR:
+    case Op::ROTATE_LEFT_EXPR:
+    case Op::ROTATE_RIGHT_EXPR:
         return true;
     default:
         return false;
@@ -192,13 +199,18 @@ Type* propagatedType(Expr* aExpr) {
         return CG::TypeFactory(var->ctx()).pointerType(var->type());
     }
     if (op == Op::DEREF_EXPR) return pointee(operandType(aExpr, 0));
-    if (CG::isAssignmentKind(aExpr->kind())) {
+    // What writes through its operand 0 has the type of what it writes; a compound assignment
+    // combines its target with its value element by element, so its value must fit as well.
+    bool const assigns = CG::isAssignmentKind(aExpr->kind());
+    if (assigns || CG::isIncrementOrDecrementKind(aExpr->kind())) {
         Type* target = pointee(operandType(aExpr, 0));
-        if (op == Op::ASSIGN_EXPR && assignmentConflicts(target, operandType(aExpr, 1)))
+        if (assigns && assignmentConflicts(target, operandType(aExpr, 1)))
             throw TypePropException(aExpr);
         return target;
     }
-    if (isElementWiseUnary(op)) {
+    // An offset pointer and a virtual assignment are their address operand.
+    if (op == Op::POINTER_ADD_EXPR || op == Op::VIRTUAL_ASSIGN_EXPR) return operandType(aExpr, 0);
+    if (takesShapeOfOperand(op)) {
         if (operandType(aExpr, 0) == nullptr) return nullptr;
         MatrixType* shape = matrixOf(operandType(aExpr, 0));
         return reshaped(aExpr, shape);

@@ -11,9 +11,12 @@
 //   parts, negations) and the two branches of a conditional have the shape of their matrix
 //   operand, a static one before a variable-size one, the left one before the right one; with no
 //   matrix operand they are scalars;
+// - casts, checks and rotates have the shape of their first operand, or none when it is a
+//   scalar, as element-wise unary operators do;
+// - a pointer addition and a virtual assignment have the type of their address operand;
 // - a transpose reverses the dimensions of its operand; a product of two static two-dimensional
 //   matrices is rows of the left by columns of the right;
-// - an assignment has the type of its target.
+// - an assignment, compound or not, and an increment or decrement have the type of their target.
 //
 // Every other expression keeps its type, and an untyped expression stays untyped. A variable's
 // address without its variable is a broken invariant of the IR and asserts.
@@ -22,8 +25,9 @@
 // dimension that both know as different numbers; two static matrices known in every dimension
 // whose dimensions other than 1 differ; the inner dimensions of a product, known and different; a
 // matrix of a known number of elements other than one assigned to a scalar. Both sides of an
-// assignment must agree as the operands of an element-wise operator do. Symbolic sizes and
-// variable-size matrices never conflict here: they are checked where their sizes are known.
+// assignment, compound ones included, must agree as the operands of an element-wise operator do.
+// Symbolic sizes and variable-size matrices never conflict here: they are checked where their sizes
+// are known.
 //
 //     double[N][3] a; double[<:?][<:?] b (was)     a = b + 1.0;
 //     b: double[N][3] now                      =>  b + 1.0 is double[N][3] again

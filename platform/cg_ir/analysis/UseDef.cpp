@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <vector>
 
 namespace CG {
@@ -69,14 +70,18 @@ public:
             else
                 fUnlisted.emplace(stmt, number);
             fStmts.push_back(stmt);
-            fEvents.emplace_back();
-            collect(stmt, fEvents.back());
+            fEventStart.push_back(static_cast<std::uint32_t>(fEvents.size()));
+            collect(stmt, fEvents);
         }
+        fEventStart.push_back(static_cast<std::uint32_t>(fEvents.size()));
         numberDefs();
     }
 
     std::vector<Stmt*> const& stmts() const { return fStmts; }
-    std::vector<Event> const& events(std::size_t aStmt) const { return fEvents[aStmt]; }
+    std::span<Event const> events(std::size_t aStmt) const {
+        return std::span<Event const>(fEvents).subspan(fEventStart[aStmt],
+                                                       fEventStart[aStmt + 1] - fEventStart[aStmt]);
+    }
     /// The statement's number, or none for one that the start does not reach.
     bool indexOf(Stmt const* aStmt, std::uint32_t& aIndex) const {
         if (aStmt->listIndex() < fIndex.size()) {
@@ -164,12 +169,11 @@ private:
             fFirstDef[v + 1] = fFirstDef[v] + fDefsPerVar[v];
         std::vector<std::uint32_t> next(fFirstDef.begin(), fFirstDef.end() - 1);
         fDefNodes.assign(fFirstDef.back(), nullptr);
-        for (std::vector<Event>& events : fEvents)
-            for (Event& event : events) {
-                if (event.fDef == Event::kUse) continue;
-                event.fDef = next[event.fVar]++;
-                fDefNodes[event.fDef] = event.fNode;
-            }
+        for (Event& event : fEvents) {
+            if (event.fDef == Event::kUse) continue;
+            event.fDef = next[event.fVar]++;
+            fDefNodes[event.fDef] = event.fNode;
+        }
     }
 
     std::function<Var*(Var*, Fcn*)> const& fVarMap;
@@ -180,7 +184,10 @@ private:
     /// does not hold are numbered apart.
     std::vector<std::uint32_t> fIndex;
     std::unordered_map<Stmt const*, std::uint32_t> fUnlisted;
-    std::vector<std::vector<Event>> fEvents;
+    /// The events of every statement, in statement order; statement s has those from
+    /// fEventStart[s] up to fEventStart[s + 1].
+    std::vector<Event> fEvents;
+    std::vector<std::uint32_t> fEventStart;
     std::unordered_map<Var const*, std::uint32_t> fVars;
     std::vector<std::uint32_t> fDefsPerVar;
     std::vector<std::uint32_t> fFirstDef;
@@ -230,7 +237,7 @@ struct Reaching {
 /// aDef(event, reaching) at a definition before it takes effect; reaching calls its argument with
 /// each definition of the event's variable that reaches that point, in their numbered order.
 template <class Use, class Def>
-void pass(Facts const& aFacts, std::vector<Event> const& aEvents, Reaching& aReaching, Use&& aUse,
+void pass(Facts const& aFacts, std::span<Event const> aEvents, Reaching& aReaching, Use&& aUse,
           Def&& aDef) {
     for (Event const& event : aEvents) {
         Bits* first = event.fWay == Way::OnBackEdge ? &aReaching.fBack : &aReaching.fEntry;

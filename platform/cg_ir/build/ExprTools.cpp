@@ -52,14 +52,15 @@ Expr* referenceOn(NodeFactory& aNodes, Expr* aValue, Expr* aAddress, Type* aType
     }
 }
 
+/// The operands of a loop head computed on one way in only: the start on entering the loop, the
+/// step on every way back. The index and the end are read after either.
+constexpr std::uint32_t kStartSlot = 1;
+constexpr std::uint32_t kStepSlot = 3;
+
 /// The in-ports of aStmt through which control reaches the operand tree at aSlot.
 std::vector<InPort*> waysIn(Stmt* aStmt, std::uint32_t aSlot) {
     std::vector<InPort*> ports;
     if (AbstractForEntryStmt::isa(aStmt)) {
-        // The start is computed on entering the loop and the step on every way back; the index
-        // and the end are read after either.
-        constexpr std::uint32_t kStartSlot = 1;
-        constexpr std::uint32_t kStepSlot = 3;
         if (aSlot != kStepSlot) ports.push_back(aStmt->inPort(0));
         if (aSlot != kStartSlot) ports.push_back(aStmt->inPort(1));
         return ports;
@@ -85,7 +86,41 @@ void placeBefore(Cfg* aCfg, InPort* aPort, ExprStmt* aStmt) {
     for (std::size_t i = 1; i < edges.size(); ++i) edges[i]->src()->connect(aStmt->inPort());
 }
 
+/// The test of a loop: it follows the head, after what was put between them.
+Stmt* exitOf(AbstractForEntryStmt* aEntry) {
+    Stmt* at = aEntry->successor(0);
+    while (
+        !(AbstractForExitStmt::isa(at) && static_cast<AbstractForExitStmt*>(at)->entry() == aEntry))
+        at = at->successor(0);
+    return at;
+}
+
 } // namespace
+
+void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
+                          std::function<ExprStmt*()> const& aMake) {
+    Stmt* stmt = aExpr->rootStmt();
+    CG_ASSERT(stmt != nullptr);
+    Cfg* cfg = stmt->cfg();
+    Stmt* evaluating = stmt;
+    if (AbstractForEntryStmt::isa(stmt)) {
+        auto* entry = static_cast<AbstractForEntryStmt*>(stmt);
+        std::uint32_t slot = slotInStmt(aExpr, stmt);
+        if (slot == kStartSlot || slot == kStepSlot) {
+            InPort* otherWay = entry->inPort(slot == kStartSlot ? 1 : 0);
+            NodeFactory nodes(cfg, nullptr);
+            if (otherWay->firstEdge() != nullptr)
+                for (ExprStmt* hoisted : aHoisted)
+                    placeBefore(cfg, otherWay, nodes.exprStmt(hoisted->expr()->cloneDeep()));
+        } else {
+            evaluating = exitOf(entry);
+        }
+    }
+    std::vector<Edge*> ways;
+    for (std::uint32_t port = 0; port < evaluating->numOutPorts(); ++port)
+        if (Edge* way = evaluating->outPort(port)->edge(); way != nullptr) ways.push_back(way);
+    for (Edge* way : ways) cfg->insertStmt(way, aMake());
+}
 
 Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssignStmt,
                 std::source_location aOrigin) {

@@ -1,7 +1,9 @@
 #pragma once
 // Rewrites of whole expressions that the builders share.
 
+#include <functional>
 #include <source_location>
+#include <span>
 
 namespace CG {
 
@@ -40,6 +42,19 @@ Expr* takeAddress(NodeFactory& aNodes, TypeFactory const& aTypes, Expr* aValue, 
 /// belong to a statement.
 Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssignStmt,
                 std::source_location aOrigin = std::source_location::current());
+
+/// Puts a statement that aMake builds after every evaluation of aExpr, one on each way on: on
+/// each out-edge of the statement that holds aExpr (an if has two); for the end of a loop, on
+/// both ways out of the loop's test, which reads it; for a loop's start or step, after the head,
+/// which both ways in reach. There each of aHoisted, assignments that hoistExpr placed for the
+/// operand, is also made on the way in that hoisting left out, so that what follows the head
+/// sees a value fresh on both:
+///
+///     if (f(&temp) > 0) {}   =>   if (f(&temp) > 0) { a = temp; } else { a = temp; }
+///
+/// aExpr must belong to a statement.
+void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
+                          std::function<ExprStmt*()> const& aMake);
 
 /// Whether aValue is a read that takeAddress can turn into the address of a variable: a read of
 /// a variable, or, with aThroughParts, of a member or element of one (by reference or by value

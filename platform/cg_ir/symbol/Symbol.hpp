@@ -62,6 +62,9 @@ public:
     TypeDecl(Ctx* aCtx, char const* aName, Type* aType)
         : Symbol(aCtx, SymbolKind::TypeDecl, aName), fType(aType) {}
     Type* type() const { return fType; }
+    /// Makes the declaration name aType, a type of the same name that takes the declared one's
+    /// place; the declaration keeps its place in the scope.
+    void setType(Type* aType) { fType = aType; }
     static bool isa(Symbol const* aSymbol) {
         return aSymbol != nullptr && aSymbol->symbolKind() == SymbolKind::TypeDecl;
     }

@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/base/Tag.hpp"
+#include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
@@ -9,9 +10,13 @@
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Intrinsic.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTools.hpp"
+
+#include <unordered_set>
+#include <vector>
 
 namespace CG::transform {
 
@@ -116,27 +121,229 @@ Type* withLayout(MatrixType* aMatrix, bool aColumnMajor) {
     return cg_type_matrix_create_end(creation, nullptr, nullptr);
 }
 
-/// A value and the type its user wants it in.
+/// The laid-out matrix that a pointer points to.
+MatrixType* pointedMatrix(Type* aType) {
+    if (aType == nullptr || !PointerType::isa(aType->unqualified())) return nullptr;
+    return laidOutMatrix(static_cast<PointerType*>(aType->unqualified())->pointee());
+}
+
+/// Operators that work element by element in storage order: a matrix operand must be laid out as
+/// their result is.
+bool isElementWise(Expr const* aExpr) {
+    switch (aExpr->op()) {
+    case Op::ADD_EXPR:
+    case Op::MINUS_EXPR:
+    case Op::MULTIPLY_EXPR:
+    case Op::DIVISION_EXPR:
+    case Op::MODULO_EXPR:
+    case Op::BITWISE_AND_EXPR:
+    case Op::BITWISE_OR_EXPR:
+    case Op::BITWISE_XOR_EXPR:
+    case Op::SHIFT_LEFT_EXPR:
+    case Op::SHIFT_RIGHT_EXPR:
+    case Op::SHIFT_RIGHT_LOGICAL_EXPR:
+    case Op::SHIFT_RIGHT_ARITHMETIC_EXPR:
+    case Op::EQUAL_EXPR:
+    case Op::NOT_EQUAL_EXPR:
+    case Op::LESS_EXPR:
+    case Op::LESS_OR_EQUAL_EXPR:
+    case Op::GREATER_EXPR:
+    case Op::GREATER_OR_EQUAL_EXPR:
+    case Op::LOGICAL_AND_EXPR:
+    case Op::LOGICAL_OR_EXPR:
+    case Op::UNARY_MINUS_EXPR:
+    case Op::BITWISE_NOT_EXPR:
+    case Op::LOGICAL_NOT_EXPR:
+    case Op::CAST_EXPR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The parameter of aCall's callee that takes the operand in aSlot; -1 for none.
+int parameterAt(AbstractCallExpr const* aCall, std::uint32_t aSlot) {
+    if (MajorityLoweringTools::isFlipMajorityExpr(aCall)) return -1;
+    Fcn* callee = aCall->calleeFcnOrNull();
+    if (callee == nullptr || aSlot == 0 || aSlot > aCall->numInputs()) return -1;
+    int input = static_cast<int>(aSlot - 1);
+    return input < callee->numInputs() ? input : -1;
+}
+
+/// The layout that the user of aValue wants it in, where that user is one whose wish is known:
+/// the target of an assignment, a call's parameter, or an element-wise operator. An address of a
+/// matrix is only ever compared with a parameter: its matrix type, or what it points to.
+MatrixType* wantedLayout(Expr* aValue, bool aByAddress) {
+    Node* user = aValue->parent();
+    if (user == nullptr || !user->isExpr()) return nullptr;
+    std::uint32_t slot = aValue->slotInParent();
+    if (AbstractCallExpr::isa(user)) {
+        auto* call = static_cast<AbstractCallExpr*>(user);
+        int parameter = parameterAt(call, slot);
+        if (parameter < 0) return nullptr;
+        Type* formal = call->calleeFcnOrNull()->inputType(parameter);
+        MatrixType* wanted = laidOutMatrix(formal);
+        return wanted == nullptr && aByAddress ? pointedMatrix(formal) : wanted;
+    }
+    if (aByAddress) return nullptr;
+    if (AssignExpr::isa(user)) {
+        Expr* target = static_cast<AssignExpr*>(user)->lhs();
+        return slot == 1 && target != nullptr ? pointedMatrix(target->type()) : nullptr;
+    }
+    if (ConditionalExpr::isa(user))
+        return slot != 0 ? laidOutMatrix(static_cast<Expr*>(user)->type()) : nullptr;
+    return isElementWise(static_cast<Expr*>(user)) ? laidOutMatrix(static_cast<Expr*>(user)->type())
+                                                   : nullptr;
+}
+
+/// A value whose layout differs from the one its user wants.
 struct Use {
     Expr* fValue;
-    Type* fWanted;
+    MatrixType* fHave;
+    MatrixType* fWanted;
+    bool fByAddress;
 };
 
-void collectUses(Expr* aExpr, std::vector<Use>& aUses) {
-    if (AssignExpr::isa(aExpr)) {
-        auto* assign = static_cast<AssignExpr*>(aExpr);
-        Type* address = assign->lhs() != nullptr ? assign->lhs()->type() : nullptr;
-        if (PointerType::isa(address))
-            aUses.push_back({assign->rhs(), static_cast<PointerType*>(address)->pointee()});
-        return;
-    }
-    if (!AbstractCallExpr::isa(aExpr) || MajorityLoweringTools::isFlipMajorityExpr(aExpr)) return;
-    auto* call = static_cast<AbstractCallExpr*>(aExpr);
-    Fcn* callee = call->calleeFcnOrNull();
-    if (callee == nullptr) return;
-    for (std::uint32_t i = 0; i < call->numInputs() && i < std::uint32_t(callee->numInputs()); ++i)
-        aUses.push_back({call->input(i), callee->inputType(static_cast<int>(i))});
+/// Adds aValue, a matrix or the address of one, to aUses when its user wants the other layout.
+void collectUse(Expr* aValue, std::vector<Use>& aUses) {
+    MatrixType* have = laidOutMatrix(aValue->type());
+    bool byAddress = have == nullptr;
+    if (byAddress) have = pointedMatrix(aValue->type());
+    if (have == nullptr) return;
+    MatrixType* wanted = wantedLayout(aValue, byAddress);
+    if (wanted != nullptr && wanted->isColumnMajor() != have->isColumnMajor())
+        aUses.push_back({aValue, have, wanted, byAddress});
 }
+
+/// Whether a flip stands where the layouts are compared again once it is gone.
+bool isRemovable(CallExpr* aFlip) {
+    Expr* value = aFlip->numInputs() > 0 ? aFlip->input(0) : nullptr;
+    if (value == nullptr) return false;
+    bool byAddress = laidOutMatrix(value->type()) == nullptr;
+    if (byAddress && pointedMatrix(value->type()) == nullptr) return false;
+    return wantedLayout(aFlip, byAddress) != nullptr;
+}
+
+/// The address of a variable or of a member of one: the same place however often it is read.
+bool isFixedAddress(Expr const* aAddress) {
+    while (aAddress != nullptr && aAddress->op() == Op::MEMBER_REF_EXPR)
+        aAddress = aAddress->slot(0);
+    return aAddress != nullptr && aAddress->op() == Op::VAR_EXPR;
+}
+
+/// Whether the callee only reads what parameter aParameter points to.
+bool readsOnly(Fcn* aCallee, int aParameter) {
+    if (aCallee->hasReadOnlyInputs()) return true;
+    auto const& inputs = aCallee->inputs();
+    if (static_cast<std::size_t>(aParameter) < inputs.size() &&
+        inputs[static_cast<std::size_t>(aParameter)]->isReadOnlyAndConstInC())
+        return true;
+    Type* formal = aCallee->inputType(aParameter);
+    if (formal == nullptr) return false;
+    if (formal->isReadOnly()) return true;
+    return PointerType::isa(formal->unqualified()) &&
+           static_cast<PointerType*>(formal->unqualified())->pointee()->isReadOnly();
+}
+
+/// The state of one function's correction.
+class LayoutCorrector {
+public:
+    LayoutCorrector(Fcn* aFcn, MultiMap<TagSourceLocation*, int>* aFlips)
+        : fCtx(aFcn->ctx()), fNodes(aFcn->cfg(), nullptr), fFlips(aFlips) {}
+
+    /// Takes out the flips of aStmt that the comparison puts back where they are needed.
+    void removeFlips(Stmt* aStmt) {
+        fCalls.clear();
+        for (CallExpr* call : postOrder<CallExpr>(aStmt))
+            if (MajorityLoweringTools::isFlipMajorityExpr(call)) fCalls.push_back(call);
+        // Outer flips first, so that a flip inside another one is judged where it ends up.
+        for (auto flip = fCalls.rbegin(); flip != fCalls.rend(); ++flip)
+            if (isRemovable(*flip)) (*flip)->replaceWith((*flip)->input(0));
+    }
+
+    /// Makes the layouts of aStmt's values agree with those their users want.
+    void correct(Stmt* aStmt) {
+        fUses.clear();
+        for (Expr* expr : postOrder<Expr>(aStmt)) collectUse(expr, fUses);
+        for (Use const& use : fUses) {
+            if (use.fByAddress)
+                passInWantedLayout(use);
+            else
+                wrapInFlip(use.fValue, use.fHave, use.fWanted);
+        }
+    }
+
+    /// A copy-back put in by this correction, whose layouts already agree.
+    bool skips(Stmt* aStmt) const { return fCopyBacks.contains(aStmt); }
+
+private:
+    /// Puts a flip into aWanted's layout around aValue, in its place.
+    CallExpr* wrapInFlip(Expr* aValue, MatrixType* aHave, MatrixType* aWanted) {
+        Type* flipped = withLayout(aHave, aWanted->isColumnMajor());
+        Fcn* flip = LibraryFcn::lookupConversion(fCtx, AlgorithmIntrinsic::FLIP_MAJORITY,
+                                                 aValue->type(), flipped);
+        Expr* placeholder = fNodes.nullExpr(aValue->type());
+        aValue->replaceWith(placeholder);
+        CallExpr* call = fNodes.callExpr(flip, std::span<Expr* const>(&aValue, 1), flipped);
+        placeholder->replaceWith(call);
+        if (fFlips != nullptr) {
+            auto* tag = static_cast<TagSourceLocation*>(
+                fCtx->tags().find(aValue, TagSourceLocation::category()));
+            fFlips->emplace(tag, aWanted->isColumnMajor() ? 0 : 1);
+        }
+        return call;
+    }
+
+    /// Passes the address of a temporary in the wanted layout in place of the address of a
+    /// matrix in the other one, and copies the temporary back after the statement unless the
+    /// callee only reads it:
+    ///
+    ///     r(&a);   =>   temp = flip_majority(a); r(&temp); a = flip_majority(temp);
+    void passInWantedLayout(Use const& aUse) {
+        auto* call = static_cast<AbstractCallExpr*>(aUse.fValue->parent());
+        int parameter = parameterAt(call, aUse.fValue->slotInParent());
+        bool copyBack = !readsOnly(call->calleeFcnOrNull(), parameter);
+        std::vector<ExprStmt*> made;
+        Expr* address = aUse.fValue;
+        if (copyBack && !isFixedAddress(address)) {
+            // Read once, so that the copy-back reaches the place the callee was given.
+            ExprStmt* assignment = nullptr;
+            address = ExprTools::hoistExpr(address, &fNodes, nullptr, &assignment);
+            made.push_back(assignment);
+        }
+        Expr* placeholder = fNodes.nullExpr(address->type());
+        address->replaceWith(placeholder);
+        Expr* matrix = fNodes.derefExpr(address, aUse.fHave);
+        matrix->propagateTags(aUse.fValue, fCtx);
+        placeholder->replaceWith(matrix);
+        CallExpr* flip = wrapInFlip(matrix, aUse.fHave, aUse.fWanted);
+        ExprStmt* assignment = nullptr;
+        auto* read =
+            static_cast<DerefExpr*>(ExprTools::hoistExpr(flip, &fNodes, nullptr, &assignment));
+        made.push_back(assignment);
+        Expr* temp = read->expr();
+        read->replaceWith(temp);
+        if (!copyBack) return;
+
+        MatrixType* held = laidOutMatrix(flip->type());
+        ExprTools::placeAfterEvaluation(temp, made, [&] {
+            Expr* back = fNodes.derefExpr(temp->cloneDeep(), held);
+            ExprStmt* copy =
+                fNodes.exprStmt(fNodes.assignExpr(address->cloneDeep(), back, aUse.fHave));
+            wrapInFlip(back, held, aUse.fHave);
+            fCopyBacks.insert(copy);
+            return copy;
+        });
+    }
+
+    Ctx* fCtx;
+    NodeFactory fNodes;
+    MultiMap<TagSourceLocation*, int>* fFlips;
+    std::vector<CallExpr*> fCalls;
+    std::vector<Use> fUses;
+    /// The copy-backs put in, whose layouts already agree.
+    std::unordered_set<Stmt*> fCopyBacks;
+};
 
 } // namespace
 
@@ -144,42 +351,11 @@ void MajorityLoweringTools::makeMajorityTypeCorrect(Fcn* aFcn, RemoveExistingFli
                                                     MultiMap<TagSourceLocation*, int>* aFlips) {
     Cfg* cfg = aFcn->cfg();
     if (cfg == nullptr) return;
-    Ctx* ctx = aFcn->ctx();
-    std::vector<Expr*> flips;
-    std::vector<Use> uses;
+    LayoutCorrector corrector(aFcn, aFlips);
     for (Stmt* stmt : statements(cfg)) {
-        flips.clear();
-        uses.clear();
-        if (aRemove == RemoveExistingFlipMajority::Remove) {
-            for (CallExpr* call : postOrder<CallExpr>(stmt))
-                if (isFlipMajorityExpr(call)) flips.push_back(call);
-            for (Expr* flip : flips) {
-                Expr* value = static_cast<CallExpr*>(flip)->input(0);
-                flip->replaceWith(value);
-            }
-        }
-        for (Expr* expr : postOrder<Expr>(stmt)) collectUses(expr, uses);
-        for (Use const& use : uses) {
-            MatrixType* have = use.fValue != nullptr ? laidOutMatrix(use.fValue->type()) : nullptr;
-            MatrixType* want = laidOutMatrix(use.fWanted);
-            if (have == nullptr || want == nullptr ||
-                have->isColumnMajor() == want->isColumnMajor())
-                continue;
-            Type* flipped = withLayout(have, want->isColumnMajor());
-            Fcn* flip = LibraryFcn::lookupConversion(ctx, AlgorithmIntrinsic::FLIP_MAJORITY,
-                                                     use.fValue->type(), flipped);
-            NodeFactory factory(use.fValue->cfg(), nullptr);
-            Expr* placeholder = factory.nullExpr(use.fValue->type());
-            use.fValue->replaceWith(placeholder);
-            Expr* input = use.fValue;
-            CallExpr* call = factory.callExpr(flip, std::span<Expr* const>(&input, 1), flipped);
-            placeholder->replaceWith(call);
-            if (aFlips != nullptr) {
-                auto* tag = static_cast<TagSourceLocation*>(
-                    ctx->tags().find(use.fValue, TagSourceLocation::category()));
-                aFlips->emplace(tag, want->isColumnMajor() ? 0 : 1);
-            }
-        }
+        if (corrector.skips(stmt)) continue;
+        if (aRemove == RemoveExistingFlipMajority::Remove) corrector.removeFlips(stmt);
+        corrector.correct(stmt);
     }
     cfg->makeCompact();
 }

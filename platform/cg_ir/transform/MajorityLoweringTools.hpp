@@ -5,7 +5,15 @@
 //
 // A flip is a call of the library function that copies a matrix into the other layout. Making a
 // function's majority correct puts flips exactly where a value's layout differs from the one its
-// user wants: the value assigned to a matrix of the other layout, or passed to a parameter of it.
+// user wants: the value assigned to a matrix of the other layout, passed to a parameter of it, or
+// an operand of an element-wise operator, a conditional's branch or a cast whose own type is laid
+// out the other way. An address of a matrix passed to a parameter that wants the other layout (as
+// a matrix, or as what it points to) becomes the address of a temporary in that layout, copied
+// back after the statement on every way out of it unless the callee only reads it:
+//
+//     x = r(&a);   =>   temp = flip_majority(a); x = r(&temp); a = flip_majority(temp);
+//
+//     (a double[2][2], column-major; r takes double[2][2] rowmajor)
 
 #include "cg_ir/util_prim/map/Map.hpp"
 
@@ -42,9 +50,11 @@ public:
 
     /// A call of the flip function; its input 0 is the value flipped.
     static bool isFlipMajorityExpr(Expr const* aExpr);
-    /// Puts flips where layouts differ, after removing the existing ones when asked. Each flip
-    /// put in adds to aFlips, when given, the source location of the value flipped (or null) with
-    /// the value 1 for a flip to row-major and 0 for one to column-major.
+    /// Puts flips where layouts differ, after removing the existing ones when asked: those that
+    /// stand where the layouts are compared, so that a flip elsewhere, below a subscript say,
+    /// stays. Costs in proportion to the function's size. Each flip put in adds to aFlips, when
+    /// given, the source location of the value flipped (or null) with the value 1 for a flip to
+    /// row-major and 0 for one to column-major.
     static void makeMajorityTypeCorrect(Fcn* aFcn, RemoveExistingFlipMajority aRemove,
                                         MultiMap<TagSourceLocation*, int>* aFlips);
 

@@ -7,6 +7,7 @@
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 
 #include <vector>
@@ -27,11 +28,56 @@ bool isPartReference(Expr const* aExpr) {
     }
 }
 
-/// What a typed address points to; null for an untyped or opaque one.
+/// What a typed address points to; null for an opaque one or one that is no pointer.
 Type* pointeeOf(Expr const* aAddress) {
     Type* type = aAddress->type();
     if (!PointerType::isa(type)) return nullptr;
     return static_cast<PointerType*>(type->unqualified())->pointee();
+}
+
+/// What an address designates: the pointee of its type, or for an untyped address what its
+/// variable and the references over it designate; null when nothing tells.
+Type* designatedType(Expr const* aAddress) {
+    if (!aAddress->isUntyped()) return pointeeOf(aAddress);
+    switch (aAddress->op()) {
+    case Op::VAR_EXPR: {
+        Var const* var = static_cast<VarExpr const*>(aAddress)->var();
+        return var != nullptr ? var->type() : nullptr;
+    }
+    case Op::DEREF_EXPR: {
+        Type* pointer = designatedType(aAddress->slot(0));
+        if (!PointerType::isa(pointer)) return nullptr;
+        return static_cast<PointerType*>(pointer->unqualified())->pointee();
+    }
+    case Op::MEMBER_REF_EXPR: {
+        Type* holder = designatedType(aAddress->slot(0));
+        if (!AggregateType::isa(holder)) return nullptr;
+        auto const* aggregate = static_cast<AggregateType const*>(holder->unqualified());
+        int field = static_cast<StructMemberExpr const*>(aAddress)->fieldIndex();
+        return field >= 0 && field < aggregate->numFields() ? aggregate->fieldType(field) : nullptr;
+    }
+    case Op::MATRIX_REF_EXPR: {
+        Type* holder = designatedType(aAddress->slot(0));
+        if (!MatrixType::isa(holder)) return nullptr;
+        return static_cast<MatrixType*>(holder->unqualified())->base();
+    }
+    default:
+        return nullptr;
+    }
+}
+
+/// Whether the reference's operand designates what the reference takes a part of: a structure
+/// for a member, a matrix (static or dynamic) for an element or the dimensions. A subscript of a
+/// pointer to a scalar is pointer arithmetic and has no value form.
+bool hasValueForm(Expr const* aReference) {
+    Expr const* holder = aReference->slot(0);
+    if (holder == nullptr) return false;
+    // The dimensions of a matrix are a matrix themselves.
+    if (aReference->op() == Op::MATRIX_REF_EXPR && holder->op() == Op::MATRIX_DIMS_REF_EXPR)
+        return true;
+    Type* designated = designatedType(holder);
+    if (aReference->op() == Op::MEMBER_REF_EXPR) return AggregateType::isa(designated);
+    return MatrixType::isa(designated);
 }
 
 class RefToValConverter {
@@ -43,7 +89,9 @@ public:
     void convert(DerefExpr* aRead) {
         fChain.clear();
         Expr* address = aRead->expr();
-        while (address != nullptr && isPartReference(address)) {
+        // The chain ends at the first reference without a value form: the read of its address
+        // stays, and so does the whole read when the outermost one has none.
+        while (address != nullptr && isPartReference(address) && hasValueForm(address)) {
             fChain.push_back(address);
             address = address->slot(0);
         }

@@ -8,6 +8,11 @@
 //     Deref(MatrixDimsRef(p))                =>   MatrixDimsVal(Deref(p))
 //     Deref(MatrixRef(MemberRef(p, m), i))   =>   MatrixVal(MemberVal(Deref(p), m), i)
 //
+// Only a part of a matrix (static or dynamic) or a structure has a value form: a member
+// reference must designate a structure, an element or dimensions reference a matrix. A subscript
+// of a pointer to a scalar is pointer arithmetic and stays, q[k] reading q and no more; an
+// untyped reference counts by the variable below it.
+//
 // Writes stay references: an assignment's target, a call's output and an address taken are no
 // reads. A reference below an address that is read itself (s.p->x reads s.p) becomes its value
 // form too. The conversion is the inverse of ExprTools::takeAddress: taking the address of a

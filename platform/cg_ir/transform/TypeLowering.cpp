@@ -8,6 +8,7 @@
 #include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Symbol.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
@@ -348,15 +349,41 @@ private:
         }
     }
 
+    /// A new, empty aggregate that takes aAggregate's place: its scope's declaration names it
+    /// from now on, where the old one stood, and it keeps the old one's imported flag and tags.
     static Type* declareLike(TypeFactory const& aFactory, Type* aAggregate) {
+        Type* declared = nullptr;
         switch (aAggregate->typeKind()) {
         case TypeKind::Union:
-            return aFactory.unionType(aAggregate->name(), aAggregate->scope());
+            declared = aFactory.unionType(aAggregate->name(), nullptr);
+            break;
         case TypeKind::Class:
-            return aFactory.classType(aAggregate->name(), aAggregate->scope());
+            declared = aFactory.classType(aAggregate->name(), nullptr);
+            break;
         default:
-            return aFactory.structType(aAggregate->name(), aAggregate->scope());
+            declared = aFactory.structType(aAggregate->name(), nullptr);
+            break;
         }
+        Ctx* ctx = aAggregate->ctx();
+        declared->setImported(aAggregate->isImported());
+        declared->propagateTags(aAggregate, ctx);
+        if (Scope* home = aAggregate->scope()) {
+            if (TypeDecl* declaration = declarationOf(home, aAggregate))
+                declaration->setType(declared);
+            else
+                home->append(ctx->pool()->make<TypeDecl>(ctx, declared->name(), declared));
+            TypeTable::setScope(declared, home);
+        }
+        return declared;
+    }
+
+    /// aScope's declaration of aType, found through the declarations of its name.
+    static TypeDecl* declarationOf(Scope const* aScope, Type const* aType) {
+        for (Symbol* symbol = aScope->findByName(aType->name()); symbol != nullptr;
+             symbol = symbol->nextSameName())
+            if (TypeDecl::isa(symbol) && static_cast<TypeDecl*>(symbol)->type() == aType)
+                return static_cast<TypeDecl*>(symbol);
+        return nullptr;
     }
 
     TypeLowering& fOwner;

@@ -10,7 +10,9 @@
 // a qualified one the replacement with the same qualifiers.
 // An aggregate is distinct by declaration: one with a field whose type changes is declared anew,
 // under its name and in its scope, with every field lowered; one whose fields keep their types is
-// kept. Aggregates that point to themselves, directly or through others, are declared anew
+// kept. The scope's declaration of the name then names the new aggregate, in the same place, so
+// the scope still has one declaration per name; the new aggregate keeps the old one's imported
+// flag and tags. Aggregates that point to themselves, directly or through others, are declared anew
 // together, so that the new ones point to one another.
 //
 // Each type is lowered once per TypeLowering and the result is remembered, so lowering a scope

@@ -1,6 +1,7 @@
 #include "cg_ir/analysis/PropagateSizes.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/NodeClass.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/CfgExprWalk.hpp"
@@ -29,10 +30,10 @@ struct Retyped {
         if (var != nullptr) var->setType(QvTest::IrReader(fRead.fCtx.get()).readType(aNewType));
     }
 
-    /// The value of the first assignment.
+    /// The value of the first assignment, compound or not.
     CG::Expr* value() {
-        for (CG::AssignExpr* assign : CG::CfgExprWalk<CG::AssignExpr>(fRead.cfg()))
-            return assign->rhs();
+        for (CG::Expr* expr : CG::CfgExprWalk<CG::Expr>(fRead.cfg()))
+            if (CG::isAssignmentKind(expr->kind())) return expr->slot(1);
         return nullptr;
     }
 
@@ -69,6 +70,19 @@ TEST(PropagateSizes, ExpressionsTakeTheShapesOfTheVariablesTheyRead) {
              Row{matrices, "y = transpose(b);", "b", "double[3][N]", "double[N][3]"},
              Row{"double[<:?][<:?] b; double[2][N] a; double[2][5] y;", "y = mtimes(a, b);", "b",
                  "double[N][5]", "double[2][5]"},
+             // Casts, checks and rotates keep their element type and take their operand's shape;
+             // a cast of a scalar stays a scalar.
+             Row{"double[<:?][<:?] u; single[N][3] y;", "y = (single[<:?][<:?]) u + (single) 1.0;",
+                 "u", "double[N][3]", "single[N][3]"},
+             Row{matrices, "y = check<6>(b);", "b", "double[N][3]", "double[N][3]"},
+             Row{"int32[<:?] b; int32[N] y;", "y = rotl(b, 3) | rotr(b, 1);", "b", "int32[N]",
+                 "int32[N]"},
+             // Pointer additions, virtual assignments and increments follow their address.
+             Row{"double[<:?] b; double[N] y;", "y = *ptradd(&b, 1);", "b", "double[N]",
+                 "double[N]"},
+             Row{"double[<:?] b; double[N] y;", "y = *virtualassign(&b);", "b", "double[N]",
+                 "double[N]"},
+             Row{"double[<:?] b; double[N] y;", "y = b++;", "b", "double[N]", "double[N]"},
              // A variable that becomes a scalar makes the operation scalar.
              Row{"double[<:?] b; double s;", "s = b * 2.0;", "b", "double", "double"},
              // Symbolic and variable-size dimensions never conflict; dimensions of 1 do not count.
@@ -83,6 +97,12 @@ TEST(PropagateSizes, ExpressionsTakeTheShapesOfTheVariablesTheyRead) {
              Row{"double[<:?] b; double[6] v;", "v = b;", "b", "double[3][2]",
                  "conflict at AssignExpr"},
              Row{"double[<:?] b; double s;", "s = b;", "b", "double[3]", "conflict at AssignExpr"},
+             // Compound assignments combine target and value: they conflict as assignments do.
+             Row{"double[<:?] b; double[2] v;", "v *= b;", "b", "double[2]", "double[2]"},
+             Row{"double[<:?] b; double[2] v;", "v -= b;", "b", "double[3]",
+                 "conflict at MinusAssignExpr"},
+             Row{"int32[<:?] b; int32 s;", "s |= b;", "b", "int32[3]",
+                 "conflict at BitwiseOrAssignExpr"},
              Row{"double[<:?] b; double[3] c3; double[3] y;", "y = b + c3;", "b", "double[4]",
                  "conflict at AddExpr"},
              Row{"double[<:?][<:?] b; double[2][N] a; double[2][5] y;", "y = mtimes(a, b);", "b",

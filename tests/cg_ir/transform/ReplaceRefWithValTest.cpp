@@ -62,11 +62,36 @@ TEST(ReplaceRefWithVal, WritesAndAddressesTakenKeepTheirReferences) {
                    convert);
 }
 
+TEST(ReplaceRefWithVal, OnlyPartsOfMatricesAndStructuresHaveValueForms) {
+    constexpr char kMoreDecls[] = " int32[:4] dm; struct U { int32* pq; int32[:2] dv; } u;";
+    std::string const decls = std::string(kDecls) + kMoreDecls;
+    expectRewrites(decls,
+                   {
+                       // A subscript of a pointer to a scalar is pointer arithmetic: only the
+                       // read of the pointer itself changes.
+                       {"a = q[i];", unchanged},
+                       {"a = u.pq[i];", "a = (u).pq[i];"},
+                       {"a = dm[i] + dims(dm)[0];", "a = (dm)[i] + (dimsof(dm))[0];"},
+                       {"a = u.dv[1];", "a = ((u).dv)[1];"},
+                   },
+                   convert);
+    // Untyped, what a reference designates comes from its variable; the printer names the fields
+    // of an untyped structure by their index.
+    expectRewrites(decls,
+                   {
+                       {"a = q[i];", unchanged},
+                       {"a = u.pq[i];", "a = (u).#0[i];"},
+                       {"a = dm[i] + dims(dm)[0];", "a = (dm)[i] + (dimsof(dm))[0];"},
+                       {"a = u.dv[1];", "a = ((u).#1)[1];"},
+                   },
+                   convert, QvTest::Typing::None);
+}
+
 TEST(ReplaceRefWithVal, TheFunctionComputesTheSameAfterwards) {
     constexpr char kBody[] =
         "s.x = k; s.v[0] = k + 1; s.v[1] = 7; s.t.y = 3; "
-        "m[0] = 2; m[1] = k; m[2] = 5; m2[1, 0] = 11; s.pt = &t0; t0.y = 4; "
-        "y = s.x + s.v[k] * m[k + 1] + dims(m)[0] + s.t.y + m2[1, 0] + s.pt.y;";
+        "m[0] = 2; m[1] = k; m[2] = 5; m2[1, 0] = 11; s.pt = &t0; t0.y = 4; q = &m[0]; "
+        "y = s.x + s.v[k] * m[k + 1] + dims(m)[0] + s.t.y + m2[1, 0] + s.pt.y + q[k];";
     std::string const decls = std::string(kDecls) + " in int32 k; out int32 y;";
     for (std::int64_t k : {0, 1}) {
         QvTest::ReadResult before = QvTest::readFcn(decls, kBody);
@@ -81,8 +106,9 @@ TEST(ReplaceRefWithVal, TheFunctionComputesTheSameAfterwards) {
             runBefore.run(before.fFcn, {QvTest::Value::integer(int32, k)}).asInt();
         EXPECT_EQ(runAfter.run(after.fFcn, {QvTest::Value::integer(int32, k)}).asInt(), expected)
             << "k = " << k;
-        // s.x + s.v[k] * m[k + 1], then the three elements of m, s.t.y, m2[1, 0] and t0.y.
-        EXPECT_EQ(expected, (k == 0 ? 0 + 1 * 0 : 1 + 7 * 5) + 3 + 3 + 11 + 4);
+        // s.x + s.v[k] * m[k + 1], then the three elements of m, s.t.y, m2[1, 0], t0.y and m[k]
+        // through the pointer.
+        EXPECT_EQ(expected, (k == 0 ? 0 + 1 * 0 : 1 + 7 * 5) + 3 + 3 + 11 + 4 + (k == 0 ? 2 : 1));
     }
 }
 

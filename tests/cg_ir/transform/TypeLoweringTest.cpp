@@ -1,12 +1,14 @@
 #include "cg_ir/transform/TypeLowering.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Tag.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Symbol.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -142,6 +145,45 @@ TEST_F(TypeLoweringTest, DeclaresStructuresThatReachAReplacementAnewAndEndsOnCyc
     EXPECT_EQ(static_cast<CG::UnionType*>(newT)->fieldType(1), ptr(newS));
     // New declarations are lowered already.
     EXPECT_EQ(fLowering.lowered(newS), newS);
+}
+
+TEST_F(TypeLoweringTest, TheScopeDeclaresARebuiltAggregateOnceInItsPlaceWithItsFlagAndTags) {
+    CG::Scope* global = fCtx.globalScope();
+    CG::StructType* before = fTypes.structType("Before", global);
+    before->addField("d", fDouble);
+    CG::StructType* s = fTypes.structType("S", global);
+    s->addField("x", fInt16);
+    CG::UnionType* u = fTypes.unionType("U", global);
+    u->addField("s", s);
+    s->setImported(true);
+    fCtx.tags().set(s, CG::TagSourceLocation::category(),
+                    std::make_unique<CG::TagSourceLocation>(CG::SourceLocation{9, 1, 2, 0}));
+
+    Type* newU = fLowering.lowered(u);
+    Type* newS = fLowering.lowered(s);
+    ASSERT_NE(newS, s);
+    ASSERT_NE(newU, u);
+    std::vector<std::string> declarations;
+    for (CG::Symbol* symbol : *global) {
+        ASSERT_TRUE(CG::TypeDecl::isa(symbol));
+        Type* declared = static_cast<CG::TypeDecl*>(symbol)->type();
+        EXPECT_EQ(declared->scope(), global) << symbol->name();
+        declarations.push_back(std::string(symbol->name()) +
+                               (declared == s || declared == u ? " (old)" : ""));
+    }
+    EXPECT_EQ(declarations, (std::vector<std::string>{"Before", "S", "U"}));
+    EXPECT_EQ(static_cast<CG::TypeDecl*>(global->findByName("S", CG::SymbolKind::TypeDecl))->type(),
+              newS);
+    EXPECT_EQ(static_cast<CG::TypeDecl*>(global->findByName("U", CG::SymbolKind::TypeDecl))->type(),
+              newU);
+
+    EXPECT_TRUE(newS->isImported());
+    EXPECT_FALSE(newU->isImported());
+    auto const* location = static_cast<CG::TagSourceLocation const*>(
+        CG::GenericTag::getTag(&fCtx, newS, CG::TagSourceLocation::category()));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->location().fObjectId, 9U);
+    EXPECT_EQ(CG::GenericTag::getTag(&fCtx, newU, CG::TagSourceLocation::category()), nullptr);
 }
 
 TEST_F(TypeLoweringTest, LowersTheInsidesOfAReplacementOnlyWhenAllowed) {
