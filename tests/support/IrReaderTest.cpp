@@ -27,7 +27,8 @@ constexpr char const* kDecls =
     "int32 a, b, c, i; double y; uint8 k; boolean f; single s1; double[3] m; int32[2][3] m2;"
     "struct S { int32 x; double y; } s; struct S* p; complex<double> z; char ch; int64 e;"
     "uint64 u; sfix16_En4 fx; string t;"
-    "fcn g(int32, double) -> (int32); fcn h(int32) -> (int32 y1, int32 y2); fcn put(int32*);";
+    "int32* q; fcn g(int32, double) -> (int32); fcn h(int32) -> (int32 y1, int32 y2); "
+    "fcn put(int32*);";
 
 void expectRoundTrips(std::initializer_list<char const*> aTexts) {
     for (char const* text : aTexts) {
@@ -75,6 +76,9 @@ TEST(IrReader, ReadsAddressesMembersAndElements) {
         "y = s.y;",
         "s.x += 1;",
         "p.x = 1;",
+        "*q = 1;",
+        "a = *q;",
+        "*q += a; ++*q;",
         "m[1] = y;",
         "y = m[a + 1];",
         "m2[1, 2] = 3;",
@@ -85,6 +89,17 @@ TEST(IrReader, ReadsAddressesMembersAndElements) {
         "dims(m)[0] = 3;",
         "a = (dimsof(m))[0];",
     });
+}
+
+TEST(IrReader, AWriteThroughAPointerAssignsThePointersValue) {
+    // *q = 1 writes where q points: the assignment's address is the value of q.
+    CG::Ctx ctx;
+    QvTest::IrReader reader(&ctx);
+    CG::Fcn* fcn = reader.readFcn("int32* q;", "*q = 1;");
+    CG::Stmt* first = fcn->cfg()->start()->successor(0);
+    auto const* address = first->slot(0)->slot(0);
+    ASSERT_TRUE(CG::DerefExpr::isa(address));
+    EXPECT_TRUE(CG::VarExpr::isa(address->slot(0)));
 }
 
 TEST(IrReader, ReadsCastsCallsAndNamedKinds) {

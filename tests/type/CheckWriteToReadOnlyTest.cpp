@@ -116,10 +116,10 @@ TEST(CheckWriteToReadOnlyLocation, BlamesEachFullWriteOfAReadOnlyLocationOnItsSt
 }
 
 TEST(CheckWriteToReadOnlyLocation, AFieldValueWrittenInFullIsThePointerThatItHolds) {
-    // *&u.pk = 1 writes through the pointer held in u.pk, which points to a read-only integer.
+    // *u.pk = 1 writes through the pointer held in u.pk, which points to a read-only integer.
     // As a read of the field the address is not examined; as its value form, after the
     // conversion, it is. u itself is not written.
-    CheckRig asRead("*&u.pk = 1;");
+    CheckRig asRead("*u.pk = 1;");
     asRead.run();
     EXPECT_EQ(asRead.blamed(), Texts{});
     // Nor does the structure value's own flag count: cv is read-only, but what cv.p points to
@@ -129,9 +129,9 @@ TEST(CheckWriteToReadOnlyLocation, AFieldValueWrittenInFullIsThePointerThatItHol
         Texts fBlamed;
     };
     Row const rows[] = {
-        {"*&u.pk = 1;", {"(u).pk = 1;"}},
-        {"*&cv.p = 1;", {}},
-        {"*&cu.pk = 1;", {"(cu).pk = 1;"}},
+        {"*u.pk = 1;", {"(u).pk = 1;"}},
+        {"*cv.p = 1;", {}},
+        {"*cu.pk = 1;", {"(cu).pk = 1;"}},
     };
     for (Row const& row : rows) {
         CheckRig converted(row.fBody, 1, true);

@@ -229,6 +229,25 @@ bool isAddressSlot(Node const* aNode, std::uint32_t aSlot) {
     }
 }
 
+/// Whether a node is the place that its parent writes: an assignment's target, an incremented
+/// place, a multi-output call's output or a loop's index.
+bool isWrittenPlace(Node const* aNode) {
+    Node const* parent = aNode->parent();
+    if (parent == nullptr) return false;
+    std::uint32_t const slot = aNode->slotInParent();
+    if (isAssignmentKind(parent->kind())) return slot == 0;
+    if (isIncrementOrDecrementKind(parent->kind())) return true;
+    switch (parent->op()) {
+    case Op::FOR_ENTRY_STMT:
+    case Op::PARALLEL_FOR_ENTRY_STMT:
+        return slot == 0;
+    case Op::MULTI_OUTPUT_CALL_EXPR:
+        return static_cast<MultiOutputCallExpr const*>(parent)->isOutputIndex(slot);
+    default:
+        return false;
+    }
+}
+
 char const* fieldName(StructMemberExpr const* aMember, bool aAddress) {
     Expr const* holder = aMember->structure();
     Type const* type = holder != nullptr ? holder->type() : nullptr;
@@ -347,8 +366,9 @@ private:
             text("$size");
             return kPrimary;
         case Op::DEREF_EXPR: {
-            // Where an address belongs, a read of a pointer names the place it points to.
-            if (aAddress) {
+            // Where a write names its place, a read of a pointer names the place it points to.
+            // Below a member or an element the pointer stands bare: p.x, p[i].
+            if (aAddress && isWrittenPlace(aNode)) {
                 text("*");
                 fParts.push_back({aNode, nullptr, kUnary, false});
                 return kUnary;
