@@ -165,7 +165,8 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
             CG::Expr* doubled = f.multiplyE(f.derefE(level), literal(aChart, f, 2));
             f.appendExprS(f.assignE(level, f.addE(doubled, f.derefE(onTime))));
             // duty = fabs(gain * temperature);
-            CG::Expr* magnitude = f.callE(fabs, {f.multiplyE(f.derefE(gain), f.derefE(temperature))});
+            CG::Expr* magnitude =
+                f.callE(fabs, {f.multiplyE(f.derefE(gain), f.derefE(temperature))});
             magnitude->setType(types.unknownType());
             f.appendExprS(f.assignE(duty, magnitude));
             // filter_readings(readings);
