@@ -772,7 +772,14 @@ public:
     explicit FramePop(Frames& aFrames) : fFrames(aFrames), fDepth(aFrames.size()) {}
     FramePop(FramePop const&) = delete;
     FramePop& operator=(FramePop const&) = delete;
-    ~FramePop() { fFrames.erase(fFrames.begin() + static_cast<long>(fDepth) - 1, fFrames.end()); }
+    ~FramePop() {
+        auto const first = fFrames.begin() + static_cast<long>(fDepth) - 1;
+        // A cell that holds its own address (p.self = &p) would outlive its frame.
+        for (auto frame = first; frame != fFrames.end(); ++frame)
+            for (auto& [var, cell] : frame->fCells)
+                if (cell != nullptr) *cell = Value();
+        fFrames.erase(first, fFrames.end());
+    }
 
 private:
     Frames& fFrames;
@@ -1018,7 +1025,11 @@ std::ostream& operator<<(std::ostream& aOut, Value const& aValue) {
 
 Evaluator::Evaluator(CG::Ctx* aCtx) : fCtx(aCtx) {}
 
-Evaluator::~Evaluator() = default;
+Evaluator::~Evaluator() {
+    // A datum that holds its own address (p.self = &p) would outlive the evaluator.
+    for (auto& [var, cell] : fGlobals)
+        if (cell != nullptr) *cell = Value();
+}
 
 void Evaluator::handle(std::string_view aName, ExternalFcn aFcn) {
     fHandlers[std::string(aName)] = std::move(aFcn);
