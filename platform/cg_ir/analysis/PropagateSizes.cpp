@@ -155,33 +155,9 @@ bool takesShapeOfOperand(Op aOp) {
     }
 }
 
+/// Element-wise binary operators, and the complex value made of two matrices.
 bool isElementWiseBinary(Op aOp) {
-    switch (aOp) {
-    case Op::ADD_EXPR:
-    case Op::MINUS_EXPR:
-    case Op::MULTIPLY_EXPR:
-    case Op::DIVISION_EXPR:
-    case Op::MODULO_EXPR:
-    case Op::BITWISE_AND_EXPR:
-    case Op::BITWISE_OR_EXPR:
-    case Op::BITWISE_XOR_EXPR:
-    case Op::SHIFT_LEFT_EXPR:
-    case Op::SHIFT_RIGHT_EXPR:
-    case Op::SHIFT_RIGHT_LOGICAL_EXPR:
-    case Op::SHIFT_RIGHT_ARITHMETIC_EXPR:
-    case Op::EQUAL_EXPR:
-    case Op::NOT_EQUAL_EXPR:
-    case Op::LESS_EXPR:
-    case Op::LESS_OR_EQUAL_EXPR:
-    case Op::GREATER_EXPR:
-    case Op::GREATER_OR_EQUAL_EXPR:
-    case Op::LOGICAL_AND_EXPR:
-    case Op::LOGICAL_OR_EXPR:
-    case Op::COMPLEX_EXPR:
-        return true;
-    default:
-        return false;
-    }
+    return CG::isElementWiseBinaryKind(static_cast<std::uint32_t>(aOp)) || aOp == Op::COMPLEX_EXPR;
 }
 
 Type* operandType(Expr* aExpr, std::uint32_t aIndex) {

@@ -160,6 +160,34 @@ bool isIncrementOrDecrementKind(std::uint32_t aKind) {
            aKind <= static_cast<std::uint32_t>(Op::POST_DECREMENT_EXPR);
 }
 
+bool isElementWiseBinaryKind(std::uint32_t aKind) {
+    switch (static_cast<Op>(aKind)) {
+    case Op::ADD_EXPR:
+    case Op::MINUS_EXPR:
+    case Op::MULTIPLY_EXPR:
+    case Op::DIVISION_EXPR:
+    case Op::MODULO_EXPR:
+    case Op::BITWISE_AND_EXPR:
+    case Op::BITWISE_OR_EXPR:
+    case Op::BITWISE_XOR_EXPR:
+    case Op::SHIFT_LEFT_EXPR:
+    case Op::SHIFT_RIGHT_EXPR:
+    case Op::SHIFT_RIGHT_LOGICAL_EXPR:
+    case Op::SHIFT_RIGHT_ARITHMETIC_EXPR:
+    case Op::EQUAL_EXPR:
+    case Op::NOT_EQUAL_EXPR:
+    case Op::LESS_EXPR:
+    case Op::LESS_OR_EQUAL_EXPR:
+    case Op::GREATER_EXPR:
+    case Op::GREATER_OR_EQUAL_EXPR:
+    case Op::LOGICAL_AND_EXPR:
+    case Op::LOGICAL_OR_EXPR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 NodeClassId baseOf(NodeClassId aClass) {
     auto index = static_cast<int>(aClass);
     return index < kNumNodeClasses ? kBase[index] : NodeClassId::Node;

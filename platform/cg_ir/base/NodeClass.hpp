@@ -61,6 +61,9 @@ NodeClass const* chartNodeClass(std::uint32_t aKind, bool aIsExpr);
 bool isAssignmentKind(std::uint32_t aKind);
 /// Increments and decrements, prefix and postfix: each writes through its one operand.
 bool isIncrementOrDecrementKind(std::uint32_t aKind);
+/// Binary operators that combine matrix operands element by element (arithmetic other than the
+/// matrix product, bitwise, shifts, comparisons, logical and and or).
+bool isElementWiseBinaryKind(std::uint32_t aKind);
 
 /// The chart-language test: the kind lies in 4000 to 4151.
 inline bool isChartKind(std::uint32_t aKind) { return aKind - 4000U < 152U; }

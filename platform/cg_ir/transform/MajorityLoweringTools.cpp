@@ -1,6 +1,7 @@
 #include "cg_ir/transform/MajorityLoweringTools.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/NodeClass.hpp"
 #include "cg_ir/base/Tag.hpp"
 #include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/build/NodeFactory.hpp"
@@ -131,33 +132,13 @@ MatrixType* pointedMatrix(Type* aType) {
 /// their result is.
 bool isElementWise(Expr const* aExpr) {
     switch (aExpr->op()) {
-    case Op::ADD_EXPR:
-    case Op::MINUS_EXPR:
-    case Op::MULTIPLY_EXPR:
-    case Op::DIVISION_EXPR:
-    case Op::MODULO_EXPR:
-    case Op::BITWISE_AND_EXPR:
-    case Op::BITWISE_OR_EXPR:
-    case Op::BITWISE_XOR_EXPR:
-    case Op::SHIFT_LEFT_EXPR:
-    case Op::SHIFT_RIGHT_EXPR:
-    case Op::SHIFT_RIGHT_LOGICAL_EXPR:
-    case Op::SHIFT_RIGHT_ARITHMETIC_EXPR:
-    case Op::EQUAL_EXPR:
-    case Op::NOT_EQUAL_EXPR:
-    case Op::LESS_EXPR:
-    case Op::LESS_OR_EQUAL_EXPR:
-    case Op::GREATER_EXPR:
-    case Op::GREATER_OR_EQUAL_EXPR:
-    case Op::LOGICAL_AND_EXPR:
-    case Op::LOGICAL_OR_EXPR:
     case Op::UNARY_MINUS_EXPR:
     case Op::BITWISE_NOT_EXPR:
     case Op::LOGICAL_NOT_EXPR:
     case Op::CAST_EXPR:
         return true;
     default:
-        return false;
+        return isElementWiseBinaryKind(aExpr->kind());
     }
 }
 
