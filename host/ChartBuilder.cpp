@@ -24,6 +24,7 @@ ChartBuilder::ChartBuilder(std::string const& aName, QV::cdr::CodingSettings aSe
     : fTypes(&fCtx), fCoder(&fCtx, aSettings), fChart(new QV::ir::Chart::Impl()),
       fChartCoder(fChart), fScope(fCtx.globalScope()->createChild(aName)) {
     fCoder.setChartCoder(&fChartCoder);
+    fChartCoder.setScope(fScope);
     fCoder.setCoverageRuntime(&fCoverage);
     addObject(fChart, aName);
     fChart->fIsTop = true;

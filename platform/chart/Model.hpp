@@ -161,6 +161,8 @@ public:
     bool clearExplicitCastMarks = false;
     bool weakTypingEnabled = false;
     bool chartPfbFlag = false;
+    /// Run-time error checking does not track which data were written.
+    bool chartNoDataWrittenFlag = false;
     bool chartExtraChecksFlag = false;
     bool chartExecAtInitFlag = false;
     bool isContinuousTime = false;

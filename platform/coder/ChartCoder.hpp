@@ -132,6 +132,10 @@ public:
     /// The chart model; each call hands out a new reference.
     ir::Chart getChart() const { return fChart; }
 
+    /// The IR scope of the chart, which holds its variables and functions.
+    CG::Scope* getScope() const { return fScope; }
+    void setScope(CG::Scope* aScope) { fScope = aScope; }
+
     /// What the coder declared; the coder and the caller fill it in.
     ChartVars& vars() { return fVars; }
     CG::Var* getDkStructVar() const { return fVars.fDkStruct; }
@@ -215,6 +219,7 @@ private:
     CG::MemPool fPool;
     SymbolicVarMap* fSymbolicVarMap = nullptr;
     ir::Chart fChart;
+    CG::Scope* fScope = nullptr;
     ChartVars fVars;
     ChartFcns fFcns;
     std::unordered_map<ir::Container::Impl const*, CG::Fcn*> fContainerFcns;

@@ -78,6 +78,8 @@ struct TransformOptionSettings {
     bool fOption9 = false;
     /// Record calls from a chart into block-diagram functions whose argument types differ.
     bool fOption15 = false;
+    /// No data-written vector for run-time error checking.
+    bool fDisablesDataWrittenVector = false;
 };
 
 class TransformOptions {
@@ -86,6 +88,7 @@ public:
     bool option3() const { return fSettings.fOption3; }
     bool option9() const { return fSettings.fOption9; }
     bool option15() const { return fSettings.fOption15; }
+    bool disablesDataWrittenVector() const { return fSettings.fDisablesDataWrittenVector; }
 
 private:
     TransformOptionSettings fSettings;

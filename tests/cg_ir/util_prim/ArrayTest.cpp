@@ -1,4 +1,5 @@
 #include "cg_ir/util_prim/array/Array.hpp"
+#include "cg_ir/util_prim/array/GrowableArray.hpp"
 
 #include "cg_ir/util_prim/Size64.hpp"
 
@@ -94,6 +95,21 @@ TEST(Array, SizesBeyondTheLimitThrowBadArrayNewLength) {
     EXPECT_THROW((Array<Size64>(&pool, std::int64_t{1} << 60)), std::bad_array_new_length);
     EXPECT_THROW((Array<CG::Expr*>(&pool, -1)), std::bad_array_new_length);
     EXPECT_EQ(pool.bytesUsed(), 0u);
+}
+
+TEST(GrowableArray, KeepsEveryElementInOrderAcrossGrowthAndTakesNothingBeforeTheFirst) {
+    CG::MemPool pool;
+    CG::GrowableArray<int> array(&pool, 2);
+    std::size_t const before = pool.bytesUsed();
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(pool.bytesUsed(), before);
+    for (int i = 0; i < 1000; ++i) array.append(i * 3);
+    ASSERT_EQ(array.size(), 1000);
+    EXPECT_EQ(array.capacity(), 1024);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(array[i], i * 3) << i;
+    int sum = 0;
+    for (int value : array) sum += value;
+    EXPECT_EQ(sum, 3 * 999 * 1000 / 2);
 }
 
 } // namespace
