@@ -60,8 +60,9 @@ void copyBackAfter(CG::Expr* aEvaluated, CG::Expr* aTarget, CG::Var* aTemp,
 
 bool HoistUnboundedLegacyVarExprs::hasUnboundedLegacyVars(HoistState const& aState,
                                                           CG::Expr* aDest) {
-    auto* varExpr = CG::VarExpr::cast(CG::ExprTools::getRootMemoryExpr(aDest));
-    if (!CG::VarExpr::isa(varExpr)) return false;
+    CG::Expr* root = CG::ExprTools::getRootMemoryExpr(aDest);
+    if (!CG::VarExpr::isa(root)) return false;
+    auto* varExpr = static_cast<CG::VarExpr*>(root);
     CG_ASSERT(varExpr->var());
     CG::Var* var = varExpr->var();
     if (var->scope() != aState.fFcn->scope()) return false;

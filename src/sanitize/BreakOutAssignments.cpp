@@ -86,6 +86,7 @@ void lowerCompoundAssignment(CG::Expr* aCompound, CompoundOperator const& aOpera
 /// same port led through it too.
 void insertBefore(CG::Cfg* aCfg, CG::Stmt* aBefore, CG::Stmt* aStmt) {
     CG::InPort* port = aBefore->inPort(0);
+    CG_ASSERT(port->firstEdge() != nullptr);
     std::vector<CG::Edge*> others;
     for (CG::Edge* edge = port->firstEdge()->nextIn(); edge != nullptr; edge = edge->nextIn())
         others.push_back(edge);

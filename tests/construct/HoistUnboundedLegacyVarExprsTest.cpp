@@ -26,16 +26,17 @@ using QvTest::expectRewrites;
 using QvTest::unchanged;
 using QvTest::Value;
 
-/// x, y and m are chart data without upper bounds, b one with, k one whose element has none; l
-/// is local to the function. All but nl are marked legacy.
+/// x, y, nl and m are chart data without upper bounds, s holds one, b has bounds and p points to
+/// an unbounded matrix; l is local to the function. All but nl are marked legacy.
 constexpr char kDecls[] =
-    "global double[<:?] x, y, nl; global double[:4] b; global double[<:?][:3] m; "
+    "global double[<:?] x, y, nl; global double[<:?]* p; global double[:4] b; global "
+    "double[<:?][:3] m; "
     "struct S { double[<:?] v; int32 w; }; global struct S s; double[<:?] l; in int32 a; int32 i; "
     "fcn f(int32) -> (double[<:?]); fcn e(int32) -> (double); fcn n(double[<:?]) -> (int32); "
     "fcn g(int32) -> (double[<:?]); fcn h(int32) -> (double[<:?] y1, double[<:?] y2); "
     "fcn c(double[<:?]) -> (double[<:?]);";
 
-constexpr char const* kLegacy[] = {"x", "y", "b", "m", "s", "l"};
+constexpr char const* kLegacy[] = {"x", "y", "b", "m", "s", "l", "p"};
 
 CG::Fcn* global(CG::Fcn* aFcn, char const* aName) {
     return static_cast<CG::Fcn*>(aFcn->ctx()->globalScope()->findByName(aName));
@@ -87,6 +88,7 @@ TEST(HoistUnboundedLegacyVarExprs, LeavesOtherDestinationsCalleesAndTargetsAlone
                        {"nl = f(a);", unchanged}, // not legacy
                        {"l = f(a);", unchanged},  // a local of the function
                        {"x = g(a);", unchanged},  // a callee of another scope
+                       {"*p = f(a);", unchanged}, // through a pointer: no variable's memory
                        {"x = c(x);", "temp = c(x); x = temp;"},
                        {"f(a);", unchanged},
                        {"i = n(f(a));", unchanged},
