@@ -7,6 +7,7 @@
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "coder/CtxCoder.hpp"
+#include "foundation/Assert.hpp"
 #include "host/HostServices.hpp"
 #include "support/Evaluator.hpp"
 #include "support/IrReader.hpp"
@@ -133,8 +134,16 @@ TEST(HoistUnboundedLegacyVarExprs, CopiesOnEveryWayOutAndSkipsCallsThatMayNotRun
             {"if (n(x = f(a)) > 0 && a > 0) { i = 1; }",
              "if (n(temp = f(a)) > 0 && a > 0) { x = temp; i = 1; } else { x = temp; }"},
             {"i = n(x = f(a)) > 0 ? 1 : 2;", "i = n(temp = f(a)) > 0 ? 1 : 2; x = temp;"},
+            // A loop's end is read by its test: the copy follows both of the test's ways.
+            {"for (i = 0; i < n(x = f(a)); i += 1) { a = 1; }",
+             "for (i = 0; i < n(temp = f(a)); i += 1) { x = temp; a = 1; } x = temp;"},
         },
         hoist());
+}
+
+TEST(HoistUnboundedLegacyVarExprs, AnOutputThatIsNoAddressBreaksAnInvariant) {
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, "[x, y] = h(a);", QvTest::Typing::None);
+    EXPECT_THROW(hoistIn(read.fFcn, true, false), foundation::AssertionFailure);
 }
 
 /// f(k) is a vector of k elements, each k; n(v) is the size of v less 2; h(k) gives f(k) and
