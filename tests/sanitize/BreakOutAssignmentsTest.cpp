@@ -113,6 +113,10 @@ TEST(BreakOutAssignments, MovesAnAssignmentOutOfAStatementOtherThanAnExpressionS
                        // A compound in a condition is made plain first, then moved.
                        {"if (++a > 0) { y = 1; }", "a = a + 1i8; if (a > 0) { y = 1; }"},
                        {"if ((a -= b) > 0) { y = 1; }", "a = a - b; if (a > 0) { y = 1; }"},
+                       // A loop head is entered first from before the loop: the assignment
+                       // goes there, once.
+                       {"for (i = 0; i < (a = b); i += 1) { y = 1; }",
+                        "a = b; for (i = 0; i < a; i += 1) { y = 1; }"},
                        // In an expression statement an assignment stays, however deep.
                        {"y = (a = 2) + 1;", unchanged},
                        {"y = (a = (b = c));", unchanged},
