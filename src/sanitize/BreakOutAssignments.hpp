@@ -14,9 +14,9 @@
 // its value sees the new one; the target of a compound assignment is evaluated twice, so x[i++] +=
 // 1 steps i twice; and an assignment in the right operand of && or || or in a branch of ?: moves
 // before the statement, and so runs whether or not the operand would have been evaluated. One in
-// a loop's head moves before the loop and runs once, on entry. Shifts stay compound. The new nodes
-// are untyped. Must run before IdentifyVanillaCalls, since it copies expressions that may hold a
-// call recorded by address, and so before QuorvelTypeChecking, which types what it builds.
+// a loop's head moves before the loop and runs once, on entry. No other kind is rewritten. The new
+// nodes are untyped. Must run before IdentifyVanillaCalls, since it copies expressions that may
+// hold a call recorded by address, and so before QuorvelTypeChecking, which types what it builds.
 
 #include "framework/AbstractTransform.hpp"
 #include "qv_xform_export.hpp"
