@@ -89,7 +89,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ReplaceMatrixPointerArithmeticExpr/wide", 0.0},
                                {"ReplaceMatrixPointerArithmeticExpr/long", 0.0},
                                {"TransformSizeof/wide", 0.0},
-                               {"TransformSizeof/long", 0.0}};
+                               {"TransformSizeof/long", 0.0},
+                               {"HoistUnboundedLegacyVarExprs/wide", 0.0},
+                               {"HoistUnboundedLegacyVarExprs/long", 0.0},
+                               {"BreakOutAssignments/wide", 0.0},
+                               {"BreakOutAssignments/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -155,8 +155,9 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
     aChart.function(
         "Heating_during", kStateDuring,
         [&](CG::CoreConstructionFacade& f) {
-            // onTime = onTime + 1c;
-            f.appendExprS(f.assignE(onTime, f.addE(f.derefE(onTime), literal(aChart, f, 1))));
+            // onTime += 1c;
+            f.appendExprS(f.nodeFactory().binaryExpr(CG::Op::ADD_ASSIGN_EXPR, f.varE(onTime),
+                                                     literal(aChart, f, 1)));
             // readings := readings * 0.5c;
             CG::Expr* halved = f.multiplyE(f.derefE(readings), literal(aChart, f, 0.5));
             f.appendExprS(

@@ -232,4 +232,9 @@ HostLoweringService::getTemporalCounters(CG::Cfg*, std::uint32_t aKey2, std::uin
     return it != fCounters.end() ? it->second : sNone;
 }
 
+bool HostLoweringService::isLegacyVar(CG::Var const* aVar, bool aCodingSimulation) const {
+    auto it = fLegacyVars.find(aVar);
+    return it != fLegacyVars.end() && (aCodingSimulation || !it->second);
+}
+
 } // namespace host

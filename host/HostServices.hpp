@@ -129,6 +129,12 @@ public:
                                                         std::uint32_t aKey1) const override;
     std::vector<QV::TemporalCounterRecord> const&
     getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const override;
+    /// A variable marked legacy is one in simulation, and in other targets too unless it was
+    /// marked for simulation only.
+    bool isLegacyVar(CG::Var const* aVar, bool aCodingSimulation) const override;
+    void markLegacyVar(CG::Var const* aVar, bool aOnlyInSimulation = false) {
+        fLegacyVars[aVar] = aOnlyInSimulation;
+    }
 
 private:
     bool fNeedsFallback = false;
@@ -137,6 +143,8 @@ private:
     std::map<std::uint32_t, DelegatedLowering> fDelegated;
     DeferredInitCompletion fCompletion;
     mutable std::vector<CG::Node*> fCompletions;
+    /// The legacy variables, each with whether it is one in simulation only.
+    std::map<CG::Var const*, bool> fLegacyVars;
 };
 
 class HostServices : public QV::Services {

@@ -151,6 +151,9 @@ public:
                                                             std::uint32_t aKey1) const = 0;
     virtual std::vector<TemporalCounterRecord> const&
     getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const = 0;
+    /// Whether the variable is a legacy variable of the chart when compiling for simulation
+    /// (aCodingSimulation) or for another target.
+    virtual bool isLegacyVar(CG::Var const* aVar, bool aCodingSimulation) const = 0;
 };
 
 /// The caller's part in preparing code for formal verification: which math calls get a guideline

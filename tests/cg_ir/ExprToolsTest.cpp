@@ -89,6 +89,21 @@ TEST_F(ExprToolsTest, TakeAddressOfAValueThatIsReadFromNoAddressFails) {
     EXPECT_THROW(takeAddress(f.structMemberE(f.callE(fcn), 0)), foundation::AssertionFailure);
 }
 
+TEST_F(ExprToolsTest, GetRootMemoryExprSeesThroughReferencesIntoWhatTheyReferTo) {
+    CG::SimpleConstructionFacade& f = *facade;
+    using CG::ExprTools::getRootMemoryExpr;
+    CG::Expr* var = f.varE(s);
+    std::vector<CG::Expr*> subscripts{f.derefE(i), f.targetIntE(0)};
+    CG::Expr* element = f.matrixElementRefE(f.structMemberRefE(var, 1), subscripts);
+    EXPECT_EQ(getRootMemoryExpr(element), var);
+    EXPECT_EQ(getRootMemoryExpr(var), var);
+    // What the address is read from is the root, not the variable that holds the pointer.
+    CG::Expr* pointerRead = f.derefE(i);
+    std::vector<CG::Expr*> first{f.targetIntE(0)};
+    EXPECT_EQ(getRootMemoryExpr(f.matrixElementRefE(pointerRead, first)), pointerRead);
+    EXPECT_EQ(getRootMemoryExpr(nullptr), nullptr);
+}
+
 TEST_F(ExprToolsTest, GetVarSkipRhsNoOpNamesTheVariableOfAnAddress) {
     CG::SimpleConstructionFacade& f = *facade;
     using CG::ExprTools::getVarSkipRhsNoOp;

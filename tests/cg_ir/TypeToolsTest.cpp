@@ -120,4 +120,39 @@ TEST(TypeTools, AVariableSizeMatrixKnowsAllItsUpperBoundsWhenEachIsANumberOrASym
                      ->allUpperBoundsKnown());
 }
 
+TEST(TypeTools, ATypeContainsAnUnboundedVariableSizeMatrixThroughElementsPartsAndFields) {
+    CG::Ctx ctx;
+    CG::TypeFactory types(&ctx);
+    CG::Type* unbounded = types.dynamicMatrixType(types.doubleType(),
+                                                  {3, CG::MatrixType::kUnknownSize}, {false, true});
+    CG::Type* bounded = types.dynamicMatrixType(types.doubleType(), {3, 4}, {false, true});
+    CG::StructType* holder = types.structType("Holder", nullptr);
+    holder->addField("n", types.sint32Type());
+    holder->addField("m", unbounded);
+    CG::StructType* node = types.structType("Node", nullptr);
+    node->addField("next", types.pointerType(node));
+    node->addField("m", bounded);
+    CG::StructType* linked = types.structType("Linked", nullptr);
+    linked->addField("far", types.pointerType(holder));
+    struct Row {
+        CG::Type* fType;
+        bool fContains;
+    };
+    for (Row const& row : {
+             Row{unbounded, true},
+             Row{bounded, false},
+             Row{types.doubleType(), false},
+             Row{holder, true},
+             Row{types.matrixType(holder, {2}), true},
+             Row{types.complexType(types.doubleType()), false},
+             // A structure that points to itself ends; a pointer is not followed.
+             Row{node, false},
+             Row{linked, false},
+             Row{types.pointerType(unbounded), false},
+         }) {
+        EXPECT_EQ(row.fType->containsDynammicMatrixUpperBoundUnknown(), row.fContains)
+            << row.fType->toString();
+    }
+}
+
 } // namespace

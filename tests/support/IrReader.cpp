@@ -623,18 +623,25 @@ private:
         CG::Var::Role role = CG::Var::Role::Plain;
         if (type == nullptr && peek(1).fKind == Tok::Ident && (peek().is("in") || peek().is("out")))
             role = next().fText == "in" ? CG::Var::Role::Input : CG::Var::Role::Output;
+        bool inGlobalScope = false;
+        if (type == nullptr && peek(1).fKind == Tok::Ident && peek().is("global")) {
+            next();
+            inGlobalScope = true;
+        }
         if (type == nullptr) type = this->type();
-        do declareVar(type, role);
+        do declareVar(type, role, inGlobalScope);
         while (accept(","));
         expect(";");
     }
 
-    void declareVar(Type* aType, CG::Var::Role aRole) {
+    void declareVar(Type* aType, CG::Var::Role aRole, bool aInGlobalScope) {
         Token const& at = peek();
         std::string name = identifier("a variable name");
         if (fFcn == nullptr) fail(at, "variables belong to a function");
         if (findVar(name) != nullptr) fail(at, name + " is declared twice");
-        if (aRole == CG::Var::Role::Input)
+        if (aInGlobalScope)
+            CG::VarFactory(fCtx, global()).createVar(name, aType);
+        else if (aRole == CG::Var::Role::Input)
             fFcn->addInput(name.c_str(), aType);
         else if (aRole == CG::Var::Role::Output)
             fFcn->addOutput(name.c_str(), aType);

@@ -6,6 +6,7 @@
 //
 //     int32 a, b; double[3] m; struct S { int32 x; double y; } s; enum E { A, B = 4 } e;
 //     in int32 u; out double v;                 parameters of the function read
+//     global int32 g;                           a variable of the global scope, as chart data are
 //     fcn g(int32, double) -> (int32);          a prototype in the global scope, usable in calls
 //     pure fcn h(int32) -> (int32 y1, int32 y2);
 //     builtin fcn b(int32) -> (int32);          a function of the target language

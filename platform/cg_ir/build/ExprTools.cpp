@@ -163,6 +163,24 @@ Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssig
     return read;
 }
 
+Expr* getRootMemoryExpr(Expr* aAddress) {
+    Expr* root = aAddress;
+    while (root != nullptr) {
+        switch (root->op()) {
+        case Op::MATRIX_REF_EXPR:
+        case Op::MEMBER_REF_EXPR:
+        case Op::MATRIX_DIMS_REF_EXPR:
+        case Op::MATRIX_RESHAPE_REF_EXPR:
+        case Op::MATRIX_STATIC_EXPAND_REF_EXPR:
+            root = root->slot(0);
+            break;
+        default:
+            return root;
+        }
+    }
+    return nullptr;
+}
+
 bool canBeFcnInput(Expr* aValue, Var*& aVar, bool aThroughParts) {
     Expr* read = aValue;
     while (read != nullptr &&

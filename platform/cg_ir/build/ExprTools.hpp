@@ -62,6 +62,11 @@ void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
 /// otherwise it is left as it was.
 bool canBeFcnInput(Expr* aValue, Var*& aVar, bool aThroughParts);
 
+/// The expression at the root of the memory that an address names: the address itself, seen
+/// through element, member, dimensions, reshape and expansion references down to what they refer
+/// into (a variable reference, a pointer read, a call). Null for a null address.
+Expr* getRootMemoryExpr(Expr* aAddress);
+
 /// What getVarSkipRhsNoOp sees through besides casts that leave the value as it is.
 enum VarLookupFlags : int {
     /// Only the variable reference itself.

@@ -215,6 +215,10 @@ public:
     using AbstractCallExpr::AbstractCallExpr;
     std::uint32_t numOutputs() const { return numSlots() - 1 - numInputs(); }
     Expr* output(std::uint32_t aIndex) const { return slot(1 + numInputs() + aIndex); }
+    void setOutput(std::uint32_t aIndex, Expr* aExpr) {
+        CG_ASSERT(aIndex < numOutputs());
+        setSlot(1 + numInputs() + aIndex, aExpr);
+    }
     bool isOutputIndex(std::uint32_t aSlot) const { return aSlot > numInputs(); }
 };
 

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
+#include <vector>
 
 namespace CG {
 
@@ -294,6 +296,31 @@ bool DynamicMatrixType::allUpperBoundsKnown() const {
     for (int i = 0; i < numDimensions(); ++i)
         if (upperBound(i) == kUnknownSize && dimensionSymbolicSize(i) == nullptr) return false;
     return true;
+}
+
+bool Type::containsDynammicMatrixUpperBoundUnknown() const {
+    // Aggregates may share field types, so each type is looked into once.
+    std::vector<Type const*> pending{this};
+    std::unordered_set<Type const*> seen{this};
+    auto follow = [&](Type const* aPart) {
+        if (aPart != nullptr && seen.insert(aPart).second) pending.push_back(aPart);
+    };
+    while (!pending.empty()) {
+        Type const* type = pending.back();
+        pending.pop_back();
+        if (DynamicMatrixType::isa(type) &&
+            !static_cast<DynamicMatrixType const*>(type)->allUpperBoundsKnown())
+            return true;
+        if (MatrixType::isa(type)) {
+            follow(static_cast<MatrixType const*>(type)->base());
+        } else if (ComplexType::isa(type)) {
+            follow(static_cast<ComplexType const*>(type)->base());
+        } else if (AggregateType::isa(type)) {
+            auto const* aggregate = static_cast<AggregateType const*>(type);
+            for (int i = 0; i < aggregate->numFields(); ++i) follow(aggregate->fieldType(i));
+        }
+    }
+    return false;
 }
 
 bool StaticMatrixType::isEmpty() const {

@@ -127,6 +127,9 @@ public:
     void setImported(bool aImported) { fUnqualified->fImported = aImported; }
 
     bool equals(Type const* aOther, TypeCmpOptions const& aOptions = {}) const;
+    /// Whether the type is, or holds as an element, a complex part or a field, a variable-size
+    /// matrix with a dimension whose upper bound is unknown. Pointers are not followed.
+    bool containsDynammicMatrixUpperBoundUnknown() const;
     /// The IR class of the type ("StaticMatrixType").
     char const* classNameString() const;
     /// The type as the printer writes it: "int32", "double[3]", "struct S*".
