@@ -87,7 +87,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ReplaceMatrixPointerArithmeticExpr/wide", 0.0},
                                {"ReplaceMatrixPointerArithmeticExpr/long", 0.0},
                                {"TransformSizeof/wide", 0.0},
-                               {"TransformSizeof/long", 0.0}};
+                               {"TransformSizeof/long", 0.0},
+                               {"ReorderDaskernFunctionIO/wide", 0.0},
+                               {"ReorderDaskernFunctionIO/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
