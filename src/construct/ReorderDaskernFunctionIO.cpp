@@ -67,8 +67,8 @@ Permutation computePermutation(CG::Fcn const* aOldFcn, CG::Fcn const* aNewFcn,
         bool const pureInput = position.isInput && !position.isOutput;
         auto key = pureInput ? std::pair(false, position.inputIndex)
                              : std::pair(true, position.outputIndex);
-        // Distinct names of the old function have distinct keys, so only a repeated name meets
-        // its key again; the order would then leave an input without a place.
+        // Distinct names have distinct keys, so a key met again is a repeated name, which would
+        // leave an input without a place in the order.
         bool const inputNameIsUnique = order.emplace(key, k).second;
         CG_ASSERT(inputNameIsUnique);
     }
@@ -146,6 +146,8 @@ void ReorderDaskernFunctionIO::processScope(CG::Scope* aScope) const {
         auto insert =
             reorderings.emplace(newFcn, Reordering{std::move(permutation), std::move(newOrder)});
         CG_ASSERT(insert.second);
+        // Its new type is made in the scope that holds it.
+        CG_ASSERT(newFcn->scope() != nullptr);
         reordered.push_back(newFcn);
     }
     if (reordered.empty()) return;

@@ -14,9 +14,9 @@
 // in the coder context; without one nothing changes. A new function already in that order, and
 // its calls, stay as they are. Every order and every call is checked before anything changes: an
 // input of a new function that the old one does not have throws std::out_of_range ("map::at"),
-// and two inputs of one name, a new function with outputs, or a call of a reordered function
-// with another number of arguments than it has inputs fail an assertion. Each graph is compacted
-// after each call rewritten in it.
+// and two inputs of one name, a new function with outputs, a second pair that would reorder a new
+// function again, or a call of a reordered function with another number of arguments than it has
+// inputs fail an assertion. Each graph is compacted after each call rewritten in it.
 //
 // Runs only for KTQ code of a chart (see skip). Expects nothing of earlier transforms: the memento
 // is the caller's, and it names each new function once.

@@ -201,7 +201,8 @@ TEST(ReorderDaskernFunctionIO, RewritesTheCallsOfEveryPairInTheFunctionsOfTheSco
     CG::Scope* chart = rig.fCtx.globalScope()->createChild("chart");
     rig.fCtx.globalScope()->remove(step);
     chart->append(step);
-    rig.store({{f1, g1}, {f2, g2}});
+    // A pair named again sees the order that its first naming gives, and asks for no other.
+    rig.store({{f1, g1}, {f2, g2}, {f1, g1}});
     rig.run(chart);
 
     EXPECT_EQ(parameters(g1), (Names{"a", "b", "y"}));
