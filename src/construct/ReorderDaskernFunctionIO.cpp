@@ -42,8 +42,6 @@ using Permutation = std::vector<std::uint64_t>;
 /// in-out parameters by old output position.
 Permutation computePermutation(CG::Fcn const* aOldFcn, CG::Fcn const* aNewFcn,
                                std::span<CG::Var* const> aNewInputs) {
-    CG_ASSERT(aOldFcn != nullptr);
-    CG_ASSERT(aNewFcn != nullptr);
     std::map<std::string, IOPosition> positions;
     for (std::uint64_t i = 0; i < aOldFcn->inputs().size(); ++i) {
         IOPosition& position = positions[aOldFcn->inputs()[i]->name()];
@@ -135,6 +133,8 @@ void ReorderDaskernFunctionIO::processScope(CG::Scope* aScope) const {
     std::map<CG::Fcn*, Reordering> reorderings;
     std::vector<CG::Fcn*> reordered;
     for (auto const& [oldFcn, newFcn] : fMemento->fFcnPairs) {
+        CG_ASSERT(oldFcn != nullptr);
+        CG_ASSERT(newFcn != nullptr);
         auto planned = reorderings.find(newFcn);
         std::span<CG::Var* const> inputs = planned != reorderings.end()
                                                ? std::span<CG::Var* const>(planned->second.fInputs)
