@@ -93,7 +93,9 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"HoistUnboundedLegacyVarExprs/wide", 0.0},
                                {"HoistUnboundedLegacyVarExprs/long", 0.0},
                                {"BreakOutAssignments/wide", 0.0},
-                               {"BreakOutAssignments/long", 0.0}};
+                               {"BreakOutAssignments/long", 0.0},
+                               {"ReorderDaskernFunctionIO/wide", 0.0},
+                               {"ReorderDaskernFunctionIO/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -99,4 +99,38 @@ TEST(FunctionScopes, TheGraphsScopeHoldsTheFunctionAndParametersFollowTheIoScope
               types.fcnType({types.doubleType(), types.sint32Type()}, {types.doubleType()}));
 }
 
+TEST(FunctionScopes, ANewTypeTakesTheParametersInTheIoScopesPresentOrder) {
+    CG::Ctx ctx;
+    CG::TypeFactory types(&ctx);
+    CG::FcnBuilder builder(ctx.globalScope(), "g");
+    CG::Var* y = builder.createInput("y", types.doubleType());
+    CG::Var* a = builder.createInput("a", types.sint32Type());
+    CG::Fcn* fcn = builder.create();
+    CG::Scope* io = fcn->ioScope();
+    io->remove(y);
+    io->append(y);
+
+    // A type that does not match the new order is refused.
+    try {
+        fcn->setTypeRehash(types.fcnType({types.doubleType(), types.sint32Type()}, {}));
+        ADD_FAILURE() << "a type of the old order was taken";
+    } catch (foundation::AssertionFailure const& failure) {
+        EXPECT_NE(failure.message().find("typeMatchesParameters"), std::string::npos)
+            << failure.message();
+    }
+    EXPECT_EQ(fcn->inputs(), (std::vector<CG::Var*>{y, a}));
+    CG::FcnTypeBuilder typeBuilder(fcn->scope(), fcn->pool());
+    typeBuilder.addInput(a);
+    typeBuilder.addInput(y);
+    CG::FcnType* type = typeBuilder.create();
+    EXPECT_EQ(type, types.fcnType({types.sint32Type(), types.doubleType()}, {}));
+    fcn->setTypeRehash(type);
+    EXPECT_EQ(fcn->inputs(), (std::vector<CG::Var*>{a, y}));
+    EXPECT_EQ(fcn->type(), type);
+
+    // The type is interned in the scope's context, so its pool must be that context's.
+    CG::MemPool elsewhere;
+    EXPECT_THROW(CG::FcnTypeBuilder(fcn->scope(), &elsewhere), foundation::AssertionFailure);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace CG {
 
+MemPool* Const::pool() const { return ctx()->pool(); }
+
 void Const::setLiteralText(char const* aText) {
     fLiteralText = aText;
     fFlags = aText != nullptr ? fFlags | kLiteralTextFlag

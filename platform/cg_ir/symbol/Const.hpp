@@ -14,6 +14,7 @@ class DataValue;
 
 namespace CG {
 
+class MemPool;
 class Type;
 
 /// Flags of a constant.
@@ -28,6 +29,8 @@ public:
 
     Type* type() const { return fType; }
     void setType(Type* aType) { fType = aType; }
+    /// The memory pool that the constant and what is made for it live in: its context's.
+    MemPool* pool() const;
     Form form() const { return fForm; }
     std::uint32_t flags() const { return fFlags; }
     void overwriteAllFlags(std::uint32_t aFlags) { fFlags = aFlags; }

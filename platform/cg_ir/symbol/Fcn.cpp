@@ -50,6 +50,26 @@ Var* Fcn::addOutput(char const* aName, Type* aType) {
 }
 
 void Fcn::adjustTypeBasedOnIoScope(int aNumInputs) {
+    readParameters(aNumInputs);
+    refreshType();
+}
+
+void Fcn::setTypeRehash(FcnType* aType) {
+    CG_ASSERT(aType != nullptr);
+    // Checked before anything changes, so that a refused type leaves the function as it was.
+    std::vector<Type*> declared = aType->inputs();
+    declared.insert(declared.end(), aType->outputs().begin(), aType->outputs().end());
+    std::vector<Type*> present;
+    if (fIoScope != nullptr)
+        for (Symbol* symbol : *fIoScope)
+            if (Var::isa(symbol)) present.push_back(static_cast<Var*>(symbol)->type());
+    bool const typeMatchesParameters = present == declared;
+    CG_ASSERT(typeMatchesParameters);
+    readParameters(static_cast<int>(aType->numInputs()));
+    setType(aType);
+}
+
+void Fcn::readParameters(int aNumInputs) {
     CG_ASSERT(aNumInputs >= 0);
     fInputs.clear();
     fOutputs.clear();
@@ -62,7 +82,6 @@ void Fcn::adjustTypeBasedOnIoScope(int aNumInputs) {
             (input ? fInputs : fOutputs).push_back(var);
         }
     CG_ASSERT(numInputs() == aNumInputs);
-    refreshType();
 }
 
 void Fcn::refreshType() {

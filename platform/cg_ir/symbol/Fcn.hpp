@@ -65,6 +65,9 @@ public:
     /// parameters in order: the first aNumInputs are its inputs, the others its outputs. The
     /// function type then follows their present types.
     void adjustTypeBasedOnIoScope(int aNumInputs);
+    /// Gives the function aType, whose inputs and then outputs must be the types of the variables
+    /// of the input/output scope in their present order; those variables become its parameters.
+    void setTypeRehash(FcnType* aType);
 
     FcnKind fcnKind() const { return fKind; }
     void setFcnKind(FcnKind aKind) { fKind = aKind; }
@@ -109,6 +112,8 @@ public:
     }
 
 private:
+    /// Takes the parameters from the input/output scope: the first aNumInputs are the inputs.
+    void readParameters(int aNumInputs);
     void refreshType();
 
     Scope* fIoScope;

@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 #include "fixpt/DataType.hpp"
 
@@ -365,6 +366,18 @@ FcnType* TypeFactory::fcnType(std::vector<Type*> const& aInputs, std::vector<Typ
                               bool aVariadic) const {
     return table().fcn(aInputs, aOutputs, aVariadic);
 }
+
+FcnTypeBuilder::FcnTypeBuilder(Scope* aScope, MemPool* aPool) : fScope(aScope) {
+    CG_ASSERT(aScope != nullptr);
+    CG_ASSERT(aPool == aScope->ctx()->pool());
+}
+
+void FcnTypeBuilder::addInput(Var const* aVar) {
+    CG_ASSERT(aVar != nullptr);
+    fInputs.push_back(aVar->type());
+}
+
+FcnType* FcnTypeBuilder::create() const { return TypeFactory(fScope->ctx()).fcnType(fInputs, {}); }
 
 namespace {
 

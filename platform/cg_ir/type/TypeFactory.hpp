@@ -11,8 +11,10 @@
 namespace CG {
 
 class Ctx;
+class MemPool;
 class Scope;
 class TypeTable;
+class Var;
 
 class TypeFactory {
 public:
@@ -107,6 +109,21 @@ public:
 private:
     TypeTable& table() const;
     Ctx* fCtx;
+};
+
+/// Builds the type of a function input by input: the types of the variables added, in order, and
+/// no outputs. The type is made in the context of aScope, whose pool aPool must be, since the
+/// context interns its types there.
+class FcnTypeBuilder {
+public:
+    FcnTypeBuilder(Scope* aScope, MemPool* aPool);
+
+    void addInput(Var const* aVar);
+    FcnType* create() const;
+
+private:
+    Scope* fScope;
+    std::vector<Type*> fInputs;
 };
 
 } // namespace CG
