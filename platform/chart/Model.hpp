@@ -161,6 +161,8 @@ public:
     bool clearExplicitCastMarks = false;
     bool weakTypingEnabled = false;
     bool chartPfbFlag = false;
+    /// Matrix dimensions of the chart may be symbolic, kept by name in generated code.
+    bool chartSymbolicDimsFlag = false;
     bool chartExtraChecksFlag = false;
     bool chartExecAtInitFlag = false;
     bool isContinuousTime = false;
