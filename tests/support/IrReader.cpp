@@ -262,6 +262,8 @@ std::vector<Token> tokenize(Source const& aSource) {
             tokens.push_back({Tok::Comment, std::string(inner), start});
             at = close + 2;
         } else if (isIdentStart(c)) {
+            // The first character may be one that no later one is: $N.
+            ++at;
             while (at < text.size() && isIdentChar(text[at])) ++at;
             tokens.push_back({Tok::Ident, std::string(text.substr(start, at - start)), start});
         } else if (isDigit(c)) {
