@@ -231,7 +231,11 @@ SymbolicDimensionsConstraintsRegistrator::getIOSymbolicSizes(CG::Expr* aExpr) co
         op == Op::MULTI_OUTPUT_CALL_EXPR ? static_cast<CG::MultiOutputCallExpr*>(aExpr) : nullptr;
     MatrixTypes inputs;
     MatrixTypes outputs;
+    // Most expressions have no operand of a static matrix type: the lists are only filled, with
+    // the entries before, from the first operand that has one.
     bool any = false;
+    std::size_t leadingInputs = 0;
+    std::size_t leadingOutputs = 0;
     for (std::uint32_t i = 0; i < aExpr->numSlots(); ++i) {
         CG::Expr* operand = aExpr->slot(i);
         if (i == 0 && isCall) continue;
@@ -239,9 +243,17 @@ SymbolicDimensionsConstraintsRegistrator::getIOSymbolicSizes(CG::Expr* aExpr) co
             operand->kind() == static_cast<std::uint32_t>(Op::MEMBER_REF_EXPR))
             continue;
         CG::StaticMatrixType* type = getSymbolicSizes(operand);
-        any = any || type != nullptr;
-        (multiOutput != nullptr && multiOutput->isOutputIndex(i) ? outputs : inputs)
-            .push_back(type);
+        bool const isOutput = multiOutput != nullptr && multiOutput->isOutputIndex(i);
+        if (!any) {
+            if (type == nullptr) {
+                ++(isOutput ? leadingOutputs : leadingInputs);
+                continue;
+            }
+            any = true;
+            inputs.assign(leadingInputs, nullptr);
+            outputs.assign(leadingOutputs, nullptr);
+        }
+        (isOutput ? outputs : inputs).push_back(type);
     }
     if (!any) return {};
     return {std::move(inputs), std::move(outputs)};
