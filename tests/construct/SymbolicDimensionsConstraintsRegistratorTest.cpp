@@ -122,6 +122,8 @@ TEST(SymbolicDimensionsConstraintsRegistrator, OperandsOfOneShapeGiveEqualRelati
              // One operand without a matrix type gives the other to the result.
              Row{"(a + 1.0) + b;", "M:{N}"},
              Row{"a + b; b + a;", "M:{N}"},
+             // A static expansion has the shape of what it is expanded into, whatever its own.
+             Row{"b = expand<double[N][3]>(1.0);", ""},
          }) {
         Rig rig;
         rig.fcn(kDecls, row.fBody);
