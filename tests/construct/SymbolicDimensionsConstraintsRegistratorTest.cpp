@@ -200,14 +200,16 @@ TEST(SymbolicDimensionsConstraintsRegistrator, SymbolicSizesReachingTheNumericLa
          }) {
         FeatureValue feature(row.fFeature);
         Rig rig;
-        rig.fcn("fcn p(double[K][L]) -> (double); fcn q(double[N][3]) -> (double); "
-                "double[N][M] a; double[N][3] c; double s;",
-                row.fCallee == std::string("p") ? "s = p(a);" : "s = q(c);");
+        CG::Fcn* caller =
+            rig.fcn("fcn p(double[K][L]) -> (double); fcn q(double[N][3]) -> (double); "
+                    "double[N][M] a; double[N][3] c; double s;",
+                    row.fCallee == std::string("p") ? "s = p(a);" : "s = q(c);");
         rig.fChart.coder().setFcnInfo(rig.prototype(row.fCallee), {.fType = row.fKind});
         rig.run();
         std::string const label = std::string(row.fCallee) + " kind " + std::to_string(row.fKind) +
                                   " feature " + std::to_string(row.fFeature);
         EXPECT_EQ(rig.equal(), row.fEqual) << label;
+        EXPECT_TRUE(QvTest::verifyFcn(caller).empty()) << label;
         ASSERT_EQ(rig.diagnostics().size(), row.fReports) << label;
         for (host::Diagnostic const& report : rig.diagnostics()) {
             EXPECT_EQ(report.fMessage.component(), "Quorvel:cdr");
