@@ -163,6 +163,8 @@ public:
     bool chartPfbFlag = false;
     /// Run-time error checking does not track which data were written.
     bool chartNoDataWrittenFlag = false;
+    /// Matrix dimensions of the chart may be symbolic, kept by name in generated code.
+    bool chartSymbolicDimsFlag = false;
     bool chartExtraChecksFlag = false;
     bool chartExecAtInitFlag = false;
     bool isContinuousTime = false;

@@ -19,6 +19,7 @@ class Expr;
 class Fcn;
 class MatrixType;
 class Scope;
+class SymbolicSize;
 class SimpleConstructionFacade;
 class Var;
 } // namespace CG
@@ -74,6 +75,9 @@ private:
 /// The matrix variables that were made variable-size for size propagation, each with the static
 /// matrix type that it had before and gets back.
 using SymbolicVarMap = CG::IdMap<CG::Var*, CG::MatrixType*>;
+
+/// Relations between symbolic sizes: each key maps to the set of sizes that it relates to.
+using SymbolicSizeRelationMap = CG::IdMap<CG::SymbolicSize*, CG::IdSet<CG::SymbolicSize*>>;
 
 /// The run-time timers of absolute-time counters, by the counter's record index.
 class TimerIndexTable {
@@ -173,6 +177,15 @@ public:
     SymbolicVarMap* getSymbolicVarMap() const { return fSymbolicVarMap; }
     void setSymbolicVarMap(SymbolicVarMap* aMap) { fSymbolicVarMap = aMap; }
 
+    /// The sizes found equal to each key, and those that each key is greater than; null until
+    /// they are set. The maps stay in the pool that made them.
+    SymbolicSizeRelationMap* getEqualRelationMap() const { return fEqualRelationMap; }
+    void setEqualRelationMap(SymbolicSizeRelationMap* aMap) { fEqualRelationMap = aMap; }
+    SymbolicSizeRelationMap* getGreaterThanRelationMap() const { return fGreaterThanRelationMap; }
+    void setGreaterThanRelationMap(SymbolicSizeRelationMap* aMap) {
+        fGreaterThanRelationMap = aMap;
+    }
+
     TimerIndexTable const& getTimerIndexTable() const { return fTimers; }
     TimerIndexTable& timerIndexTable() { return fTimers; }
 
@@ -218,6 +231,8 @@ private:
     // Declared first, the pool dies after everything that may hold what was made in it.
     CG::MemPool fPool;
     SymbolicVarMap* fSymbolicVarMap = nullptr;
+    SymbolicSizeRelationMap* fEqualRelationMap = nullptr;
+    SymbolicSizeRelationMap* fGreaterThanRelationMap = nullptr;
     ir::Chart fChart;
     CG::Scope* fScope = nullptr;
     ChartVars fVars;

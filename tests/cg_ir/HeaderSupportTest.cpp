@@ -73,9 +73,9 @@ TEST(HeaderSupport, BuildersRegionsAndSizesAnswerWhatTheyHold) {
                  region.isWhileRegion() || region.isDoWhileRegion());
 
     CG::SymbolicSizeFactory sizes(&ctx);
-    EXPECT_EQ(sizes.size("N"), sizes.size("N"));
-    EXPECT_NE(sizes.size("N"), sizes.size("M"));
-    CG::SymbolicSizeOperator product(&ctx, "N*M", 3, {sizes.size("N"), sizes.size("M")});
+    EXPECT_EQ(sizes.idSize("N"), sizes.idSize("N"));
+    EXPECT_NE(sizes.idSize("N"), sizes.idSize("M"));
+    CG::SymbolicSizeOperator product(&ctx, "N*M", 3, {sizes.idSize("N"), sizes.idSize("M")});
     EXPECT_EQ(product.symbolicSizeKind(), 3u);
 }
 

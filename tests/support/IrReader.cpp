@@ -11,6 +11,7 @@
 #include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTools.hpp"
@@ -261,6 +262,8 @@ std::vector<Token> tokenize(Source const& aSource) {
             tokens.push_back({Tok::Comment, std::string(inner), start});
             at = close + 2;
         } else if (isIdentStart(c)) {
+            // The first character may be one that no later one is: $N.
+            ++at;
             while (at < text.size() && isIdentChar(text[at])) ++at;
             tokens.push_back({Tok::Ident, std::string(text.substr(start, at - start)), start});
         } else if (isDigit(c)) {
@@ -940,6 +943,8 @@ private:
             return valueTerm(fNodes->constExpr(fConsts.boolConst(name == "true")));
         if (name == "null") return valueTerm(fNodes->nullExpr(nullptr));
         if (name == "$size") return valueTerm(fNodes->expr(Op::SYMBOLIC_SIZE_EXPR, {}));
+        if (name.starts_with('$'))
+            return valueTerm(fCtx->symbolicSize(name.substr(1))->toExpr(fNodes->cfg()));
         if (peek().is("(")) return application(aToken);
         static constexpr std::pair<std::string_view, Op> kTyped[] = {
             {"expand", Op::MATRIX_STATIC_EXPAND_EXPR},

@@ -67,6 +67,8 @@ TEST(IrReader, ReadsOperatorsBackWithThePrintersPrecedence) {
         "++a; a++; --a; a--;",
         "b = a++ + ++c;",
         "a += b; a -= 1; a *= 2; a /= 2; a %= 2; a &= b; a ^= b; a |= b; a := b;",
+        // A symbolic size by its name.
+        "a = $N * 2 + $M;",
     });
 }
 

@@ -1,10 +1,13 @@
 #include "cg_ir/base/Ctx.hpp"
 
 #include "cg_ir/base/Node.hpp"
+#include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/build/TypeChecker.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/SymbolicSize.hpp"
+#include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
 #include "foundation/Utf.hpp"
 
@@ -71,11 +74,20 @@ IntrinsicTable& Ctx::intrinsicTable() {
 
 int getEmbeddedTargetNominalInteger(Ctx const* aCtx) { return aCtx->target().fInt; }
 
-SymbolicSize* SymbolicSizeFactory::size(std::string_view aName) const {
+SymbolicSize* SymbolicSizeFactory::idSize(std::string_view aName) const {
     return fCtx->symbolicSize(aName);
 }
 
 NumericSize* SymbolicSizeFactory::size64(Size64 aValue) const { return fCtx->numericSize(aValue); }
+
+SymbolicSizeExpr* SymbolicSize::toExpr(Cfg* aCfg, Type* aType) {
+    CG_ASSERT(aCfg != nullptr && aCfg->ctx() == fCtx);
+    Type* type = aType != nullptr ? aType : TypeFactory(fCtx).targetIntType();
+    auto* expr = static_cast<SymbolicSizeExpr*>(
+        NodeFactory(aCfg, nullptr).expr(Op::SYMBOLIC_SIZE_EXPR, {}, type));
+    expr->setSize(this);
+    return expr;
+}
 
 void Ctx::setCurrentSourceLocation(SourceLocation const* aLocation) {
     fHasLocation = aLocation != nullptr;

@@ -113,6 +113,8 @@ public:
     using Prune = std::function<bool(Expr*)>;
 
     explicit ExprPreOrderIterator(Node* aRoot, bool aIncludeRoot = true, Prune aPrune = nullptr);
+    /// Yields only the expressions of kind aKind, root included; the others are walked through.
+    ExprPreOrderIterator(Node* aRoot, Op aKind);
 
     Expr* current() const { return fCurrent; }
     void advance();
@@ -127,6 +129,8 @@ private:
     Expr* fCurrent = nullptr;
     Node* fCurrentParent = nullptr;
     Prune fPrune;
+    /// The one kind yielded, or 0 for every kind.
+    std::uint32_t fKind = 0;
     bool fAbandon = false;
 };
 

@@ -7,6 +7,11 @@ ExprPreOrderIterator::ExprPreOrderIterator(Node* aRoot, bool aIncludeRoot, Prune
     reset(aRoot, aIncludeRoot);
 }
 
+ExprPreOrderIterator::ExprPreOrderIterator(Node* aRoot, Op aKind)
+    : fKind(static_cast<std::uint32_t>(aKind)) {
+    reset(aRoot, true);
+}
+
 void ExprPreOrderIterator::reset(Node* aRoot, bool aIncludeRoot) {
     fStack.clear();
     fCurrent = nullptr;
@@ -38,6 +43,10 @@ void ExprPreOrderIterator::advance() {
         fStack.pop();
         auto* expr = static_cast<Expr*>(node);
         if (fPrune && fPrune(expr)) continue;
+        if (fKind != 0 && expr->kind() != fKind) {
+            pushOperands(expr);
+            continue;
+        }
         fCurrent = expr;
         fCurrentParent = expr->parent();
         return;

@@ -5,6 +5,7 @@
 #include "cg_ir/symbol/Const.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "fixpt/DataValue.hpp"
@@ -362,9 +363,12 @@ private:
             text("sizeof(" + (type != nullptr ? type->toString() : std::string("?")) + ")");
             return kPrimary;
         }
-        case Op::SYMBOLIC_SIZE_EXPR:
-            text("$size");
+        case Op::SYMBOLIC_SIZE_EXPR: {
+            // A size is written by its name: $N; one without a size as $size.
+            SymbolicSize const* size = static_cast<SymbolicSizeExpr const*>(aNode)->size();
+            text(size != nullptr ? "$" + std::string(size->getName()) : std::string("$size"));
             return kPrimary;
+        }
         case Op::DEREF_EXPR: {
             // Where a write names its place, a read of a pointer names the place it points to.
             // Below a member or an element the pointer stands bare: p.x, p[i].

@@ -36,6 +36,12 @@ std::int64_t QuasiNumericConst::toInt() const {
 
 bool QuasiNumericConst::fitsInDouble() const { return fValue->fitsIn(FXP::DataType::doubleT()); }
 
+bool QuasiNumericConst::fitsIn(QuasiNumericType const* aType) const {
+    CG_ASSERT(aType != nullptr);
+    // The least value is of the fixed-point core's form of the type.
+    return fValue->fitsIn(aType->min().type());
+}
+
 bool QuasiNumericConst::fitsInHostUnsignedInt() const {
     return fValue->fitsIn(FXP::DataType::intT(false, 32));
 }

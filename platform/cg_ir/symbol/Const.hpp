@@ -15,6 +15,7 @@ class DataValue;
 namespace CG {
 
 class MemPool;
+class QuasiNumericType;
 class Type;
 
 /// Flags of a constant.
@@ -66,6 +67,8 @@ public:
     /// The value as a signed integer; the value must be an integer that fits.
     std::int64_t toInt() const;
     bool fitsInDouble() const;
+    /// Whether a value of aType holds the value exactly; aType must have a range.
+    bool fitsIn(QuasiNumericType const* aType) const;
     /// Whether an unsigned 32-bit host integer holds the value exactly.
     bool fitsInHostUnsignedInt() const;
     /// The value as an unsigned 32-bit host integer; it must fit.

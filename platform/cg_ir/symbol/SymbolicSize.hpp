@@ -10,7 +10,10 @@
 
 namespace CG {
 
+class Cfg;
 class Ctx;
+class SymbolicSizeExpr;
+class Type;
 
 /// The kinds of sizes; an operation on sizes carries a kind of its own, above these.
 enum SymbolicSizeKind : std::uint32_t {
@@ -34,6 +37,8 @@ public:
     /// Numeric sizes are of kind 0; every other kind is symbolic.
     std::uint32_t symbolicSizeKind() const { return fKind; }
     bool isSymbolic() const { return fKind != kNumericSize; }
+    /// The size as an expression of aCfg, detached, of type aType (the target's int when null).
+    SymbolicSizeExpr* toExpr(Cfg* aCfg, Type* aType = nullptr);
 
 private:
     Ctx* fCtx;
@@ -68,8 +73,8 @@ private:
 class SymbolicSizeFactory {
 public:
     explicit SymbolicSizeFactory(Ctx* aCtx) : fCtx(aCtx) {}
-    /// The size of that name; one object per name and context.
-    SymbolicSize* size(std::string_view aName) const;
+    /// The identifier size of that name; one object per name and context.
+    SymbolicSize* idSize(std::string_view aName) const;
     /// The numeric size of that value; one object per value and context.
     NumericSize* size64(Size64 aValue) const;
 
