@@ -87,7 +87,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ReplaceMatrixPointerArithmeticExpr/wide", 0.0},
                                {"ReplaceMatrixPointerArithmeticExpr/long", 0.0},
                                {"TransformSizeof/wide", 0.0},
-                               {"TransformSizeof/long", 0.0}};
+                               {"TransformSizeof/long", 0.0},
+                               {"MultiOutputFcnSpecializer/wide", 0.0},
+                               {"MultiOutputFcnSpecializer/long", 0.0},
+                               {"MultiOutputHomogenizer/wide", 0.0},
+                               {"MultiOutputHomogenizer/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
