@@ -60,12 +60,6 @@ void handlePrototypes(QvTest::Evaluator& aRun, CG::Ctx* aCtx) {
     aRun.handle("ok", [](std::vector<Value> const& aArgs) { return aArgs.at(0); });
 }
 
-int numMembers(CG::Scope* aScope) {
-    int count = 0;
-    for (CG::Symbol* symbol : *aScope) count += symbol != nullptr ? 1 : 0;
-    return count;
-}
-
 TEST(MultiOutputHomogenizer, EveryOutputGoesThroughAFreshLocalAndIsCopiedAfterTheStatement) {
     QvTest::expectRewrites(
         kDecls,
@@ -141,10 +135,10 @@ TEST(MultiOutputHomogenizer, TheCopiesCarryTheTagsOfTheCall) {
 TEST(MultiOutputHomogenizer, ACallWithFewerOutputsThanItsCalleeFailsBeforeItIsChanged) {
     QvTest::ReadResult read = QvTest::readFcn(kDecls, "[a] = f(c);");
     std::string const before = QvTest::bodyText(read.cfg());
-    int const locals = numMembers(read.fFcn->localScope());
+    std::size_t const locals = read.fFcn->localScope()->size();
     EXPECT_THROW(homogenize(read.fFcn), foundation::AssertionFailure);
     EXPECT_EQ(QvTest::bodyText(read.cfg()), before);
-    EXPECT_EQ(numMembers(read.fFcn->localScope()), locals);
+    EXPECT_EQ(read.fFcn->localScope()->size(), locals);
     EXPECT_EQ(QvTest::verifyCfg(read.cfg()), std::vector<std::string>{});
 }
 
