@@ -56,6 +56,11 @@ void routeOutputsThroughLocals(CG::MultiOutputCallExpr* aCall,
         CG::Expr* dest = aCall->output(i);
         CG::Var* outputVar = outputVars[i];
         CG::Var* local = aFacade.localV(outputVar->name(), outputVar->type());
+        // An output that the call discards has no destination to copy into.
+        if (dest == nullptr) {
+            aCall->setSlot(1 + aCall->numInputs() + i, aFacade.varE(local));
+            continue;
+        }
         dest->replaceWith(aFacade.varE(local));
         copyOutAfterStmt(aCall, dest, local, aFacade);
     }

@@ -12,7 +12,8 @@
 //     if (ok([a, b] = f())) { ... }   =>   if (ok([y1, y2] = f())) { a = y1; b = y2; ... }
 //                                          else { a = y1; b = y2; }
 //
-// Functions that are not eligible for transforms are left untouched; the others are compacted.
+// An output that the call discards, an empty slot, is written into its local alone. Functions
+// that are not eligible for transforms are left untouched; the others are compacted.
 // Expects every call to name a destination for each output of its callee, as
 // MultiOutputFcnSpecializer leaves them; a call with fewer fails an assertion before it is
 // changed. Runs before type checking, which types the copies.

@@ -132,6 +132,22 @@ TEST(MultiOutputHomogenizer, TheCopiesCarryTheTagsOfTheCall) {
     EXPECT_EQ(copies, 2);
 }
 
+TEST(MultiOutputHomogenizer, AnOutputThatTheCallDiscardsGoesToALocalWithoutACopy) {
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, "[a, b] = f(c);");
+    CG::MultiOutputCallExpr* call = nullptr;
+    for (CG::Stmt* stmt : CG::statements(read.cfg()))
+        for (auto* found : CG::postOrder<CG::MultiOutputCallExpr>(stmt)) call = found;
+    ASSERT_NE(call, nullptr);
+    call->setSlot(1 + call->numInputs(), nullptr);
+    homogenize(read.fFcn);
+    ASSERT_TRUE(CG::VarExpr::isa(call->output(0)));
+    CG::Var* local = static_cast<CG::VarExpr*>(call->output(0))->var();
+    EXPECT_EQ(local->scope(), read.fFcn->localScope());
+    EXPECT_STREQ(local->name(), "y1");
+    EXPECT_EQ(QvTest::bodyText(read.cfg()), "[y1, y2] = f(c); b = y2;");
+    EXPECT_EQ(QvTest::verifyCfg(read.cfg()), std::vector<std::string>{});
+}
+
 TEST(MultiOutputHomogenizer, ACallWithFewerOutputsThanItsCalleeFailsBeforeItIsChanged) {
     QvTest::ReadResult read = QvTest::readFcn(kDecls, "[a] = f(c);");
     std::string const before = QvTest::bodyText(read.cfg());
