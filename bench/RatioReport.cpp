@@ -97,7 +97,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"BreakOutAssignments/wide", 0.0},
                                {"BreakOutAssignments/long", 0.0},
                                {"ReorderDaskernFunctionIO/wide", 0.0},
-                               {"ReorderDaskernFunctionIO/long", 0.0}};
+                               {"ReorderDaskernFunctionIO/long", 0.0},
+                               {"MultiOutputFcnSpecializer/wide", 0.0},
+                               {"MultiOutputFcnSpecializer/long", 0.0},
+                               {"MultiOutputHomogenizer/wide", 0.0},
+                               {"MultiOutputHomogenizer/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -3,7 +3,8 @@
 // last readings and sets the duty of the heater from a fixed-point gain. It counts its steps up to
 // a threshold, watches its temperature for changes and raises an event when it overheats. Its
 // readings are filtered by a function of the user's custom code, and its duty kept positive by the
-// math library's fabs, which the action calls by its plain name.
+// math library's fabs, which the action calls by its plain name. It marks the lower end of the band
+// around its temperature with a function of two outputs, of which it uses one.
 //
 // The actions arrive untyped, as the chart's text gives them; their literals are context-sensitive
 // and take their types from where they stand. The chart coder's own statements (initial values,
@@ -152,6 +153,25 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
     // The level settles one step at a time, by calling itself until it is down to zero.
     CG::Fcn* settle = CG::FcnBuilder(aChart.scope(), "Heating_settle").create();
     aChart.coder().setFcnInfo(settle, {.fType = kStateDuring, .fObjectId = heating->getTarid()});
+    // The band around a reading, as two outputs, of which the chart uses the lower.
+    CG::Var* lowMark = aChart.data("lowMark", types.doubleType(), host::kLocalData, heating);
+    CG::Fcn* bandAround = [&] {
+        CG::FcnBuilder builder(aChart.scope(), "Heating_band");
+        builder.createInput("t", types.doubleType());
+        builder.createOutput("low", types.doubleType());
+        builder.createOutput("high", types.doubleType());
+        return builder.create();
+    }();
+    aChart.coder().setFcnInfo(bandAround,
+                              {.fType = kStateDuring, .fObjectId = heating->getTarid()});
+    {
+        CG::CoreConstructionFacade f(bandAround, aChart.untyped());
+        CG::Var* reading = bandAround->inputs().front();
+        f.appendExprS(
+            f.assignE(bandAround->outputs()[0], f.minusE(f.derefE(reading), f.derefE(band))));
+        f.appendExprS(
+            f.assignE(bandAround->outputs()[1], f.addE(f.derefE(reading), f.derefE(band))));
+    }
     aChart.function(
         "Heating_during", kStateDuring,
         [&](CG::CoreConstructionFacade& f) {
@@ -174,6 +194,8 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
             f.appendExprS(f.callE(filter, {f.derefE(readings)}));
             // Heating_settle();
             f.appendExprS(f.callE(settle));
+            // lowMark = Heating_band(temperature);
+            f.appendExprS(f.assignE(lowMark, f.callE(bandAround, {f.derefE(temperature)})));
         },
         aChart.untyped());
     {

@@ -1,0 +1,41 @@
+#pragma once
+// Gives every multi-output call one shape: each output is written into a fresh local of the
+// calling function, named and typed like the callee's output variable, and copied from there into
+// the destination that the call named, by an assignment right after the statement that holds the
+// call, in output order. Later stages then meet only multi-output calls whose outputs are plain
+// locals, whatever the destinations were.
+//
+//     [m[2], s.x] = f();   =>   [y1, y2] = f(); m[2] = y1; s.x = y2;
+//
+// A statement that branches gets the copies on every way out of it:
+//
+//     if (ok([a, b] = f())) { ... }   =>   if (ok([y1, y2] = f())) { a = y1; b = y2; ... }
+//                                          else { a = y1; b = y2; }
+//
+// An output that the call discards, an empty slot, is written into its local alone. Functions
+// that are not eligible for transforms are left untouched; the others are compacted.
+// Expects every call to name a destination for each output of its callee, as
+// MultiOutputFcnSpecializer leaves them; a call with fewer fails an assertion before it is
+// changed. Runs before type checking, which types the copies.
+
+#include "coder/CtxCoder.hpp"
+#include "framework/AbstractTransform.hpp"
+#include "qv_xform_export.hpp"
+
+namespace QV::xform {
+
+class QV_XFORM_EXPORT MultiOutputHomogenizer : public FcnTransform<MultiOutputHomogenizer> {
+public:
+    MultiOutputHomogenizer(Services const* aServices, cdr::CtxCoder const* aCoder);
+
+    /// Skipped without a chart coder.
+    static bool skip(Services const* aServices, cdr::CtxCoder const* aCoder);
+
+    void processFcn(CG::Fcn* aFcn) const override;
+
+private:
+    // The base's coder field stays empty; this transform keeps the coder context here.
+    cdr::CtxCoder const* fCtxCoder;
+};
+
+} // namespace QV::xform
