@@ -232,4 +232,15 @@ HostLoweringService::getTemporalCounters(CG::Cfg*, std::uint32_t aKey2, std::uin
     return it != fCounters.end() ? it->second : sNone;
 }
 
+CG::Type* HostLoweringService::copyTypeToScope(CG::Type* aType, CG::Scope* aScope, bool) const {
+    CG_ASSERT(CG::EnumType::isa(aType));
+    auto* original = static_cast<CG::EnumType*>(aType);
+    CG::EnumType* copy = CG::TypeFactory(original->ctx())
+                             .enumType(original->name(), aScope, original->getBaseType());
+    for (CG::Enumerator const& member : original->enumerators())
+        copy->addEnumerator(member.fName, member.fValue);
+    if (!original->enumerators().empty()) copy->setDefaultElement(original->getDefaultElement());
+    return copy;
+}
+
 } // namespace host

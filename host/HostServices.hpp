@@ -129,6 +129,9 @@ public:
                                                         std::uint32_t aKey1) const override;
     std::vector<QV::TemporalCounterRecord> const&
     getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const override;
+    /// A new enumeration declared in aScope with the name, base type, members and default member
+    /// of aType, an enumeration; the option makes no difference here.
+    CG::Type* copyTypeToScope(CG::Type* aType, CG::Scope* aScope, bool aFlag) const override;
 
 private:
     bool fNeedsFallback = false;

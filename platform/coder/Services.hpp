@@ -148,6 +148,9 @@ public:
                                                             std::uint32_t aKey1) const = 0;
     virtual std::vector<TemporalCounterRecord> const&
     getTemporalCounters(CG::Cfg* aCfg, std::uint32_t aKey2, std::uint32_t aKey1) const = 0;
+    /// A copy of a declared type that belongs to aScope, with the same name and members; aFlag is
+    /// the caller's option of the copy.
+    virtual CG::Type* copyTypeToScope(CG::Type* aType, CG::Scope* aScope, bool aFlag) const = 0;
 };
 
 /// The caller's part in preparing code for formal verification: which math calls get a guideline
