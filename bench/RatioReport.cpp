@@ -87,7 +87,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ReplaceMatrixPointerArithmeticExpr/wide", 0.0},
                                {"ReplaceMatrixPointerArithmeticExpr/long", 0.0},
                                {"TransformSizeof/wide", 0.0},
-                               {"TransformSizeof/long", 0.0}};
+                               {"TransformSizeof/long", 0.0},
+                               {"CreateSimStateVariables/wide", 0.0},
+                               {"CreateSimStateVariables/long", 0.0},
+                               {"PopulateParameterScope/wide", 0.0},
+                               {"PopulateParameterScope/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
