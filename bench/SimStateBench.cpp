@@ -92,7 +92,8 @@ struct Parameters {
     std::vector<QV::ir::State> fChain;
 
     Parameters(std::int64_t aMinNodes, bool aWide)
-        : fChart(std::make_unique<host::ChartBuilder>("chart", *host::targetSettings("codegen"))) {
+        : fChart(std::make_unique<host::ChartBuilder>(
+              "chart", QV::cdr::CodingSettings{.fKTQ = true, .fVoxTarget = true})) {
         CG::TypeFactory const& types = fChart->types();
         CG::Type* matrix = types.matrixType(types.sint32Type(), {3, 4});
         QV::ir::Container in = fChart->topVirtualState();

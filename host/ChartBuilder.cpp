@@ -90,7 +90,8 @@ QV::ir::Variable ChartBuilder::modelVariable(CG::Var* aVar) const {
 }
 
 void ChartBuilder::makeVariableParameter(CG::Var* aVar) {
-    modelVariable(aVar)->variableParameterFlag = true;
+    QV::ir::Variable variable = modelVariable(aVar);
+    variable->variableParameterFlag = true;
 }
 
 CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKind,

@@ -155,7 +155,8 @@ TEST(CreateSimStateVariables, TargetTestsFollowTheTargetQueries) {
     };
     for (Row const& row : rows) {
         Chart chart(row.fSettings);
-        chart.fChartCoder.getChart()->isContinuousTime = row.fContinuousTime;
+        QV::ir::Chart model = chart.fChartCoder.getChart();
+        model->isContinuousTime = row.fContinuousTime;
         EXPECT_EQ(CreateSimStateVariables::codingForUnsupportedExtMode(&chart.fCoder),
                   row.fUnsupportedExtMode)
             << row.fWhat;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,17 @@ namespace {
 
 using QV::xform::PopulateParameterScope;
 
+/// The host's settings of a target name.
+QV::cdr::CodingSettings settingsOf(char const* aTarget) {
+    std::optional<QV::cdr::CodingSettings> settings = host::targetSettings(aTarget);
+    EXPECT_TRUE(settings.has_value()) << aTarget;
+    return settings.has_value() ? *settings : QV::cdr::CodingSettings{};
+}
+
 /// A chart for generated code whose data and messages sit in the top virtual state or below it.
 struct Chart {
     host::HostServices fServices;
-    host::ChartBuilder fChart{"chart", *host::targetSettings("codegen")};
+    host::ChartBuilder fChart{"chart", settingsOf("codegen")};
     CG::TypeFactory const& types() const { return fChart.types(); }
 
     CG::Var* parameter(char const* aName, CG::Type* aType, QV::ir::Container aIn = {}) {
@@ -60,11 +68,11 @@ struct Chart {
 TEST(PopulateParameterScope, RunsOnlyForGeneratedCode) {
     host::HostServices services;
     for (char const* target : {"sim", "jit"}) {
-        host::ChartBuilder chart("chart", *host::targetSettings(target));
+        host::ChartBuilder chart("chart", settingsOf(target));
         EXPECT_TRUE(PopulateParameterScope::skip(&services, &chart.coder())) << target;
     }
     for (char const* target : {"codegen", "plc"}) {
-        host::ChartBuilder chart("chart", *host::targetSettings(target));
+        host::ChartBuilder chart("chart", settingsOf(target));
         EXPECT_FALSE(PopulateParameterScope::skip(&services, &chart.coder())) << target;
     }
     EXPECT_TRUE(PopulateParameterScope::skip(&services, nullptr));
@@ -168,12 +176,12 @@ TEST(PopulateParameterScope, LeavesOutWhatIsNoVariableParameterOrHasNoVariable) 
 
 TEST(PopulateParameterScope, DoesNothingWithoutAChartToWalk) {
     host::HostServices services;
-    host::ChartBuilder chart("chart", *host::targetSettings("codegen"));
+    host::ChartBuilder chart("chart", settingsOf("codegen"));
     // No top virtual state.
     PopulateParameterScope(&services, &chart.coder()).apply(chart.scope());
     EXPECT_EQ(chart.chartCoder().getParameterScope()->first(), nullptr);
     // No chart coder.
-    QV::cdr::CtxCoder alone(&chart.ctx(), *host::targetSettings("codegen"));
+    QV::cdr::CtxCoder alone(&chart.ctx(), settingsOf("codegen"));
     PopulateParameterScope(&services, &alone).apply(chart.scope());
     EXPECT_EQ(chart.chartCoder().getParameterScope()->first(), nullptr);
 }
