@@ -7,8 +7,11 @@
 #include "cg_ir/type/TypeTools.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
+#include "foundation/Utf.hpp"
 #include "framework/Dictionary.hpp"
 #include "helper/SymbolVisitor.hpp"
+
+#include <string>
 
 QV_XFORM_REGISTER(PopulateParameterScope)
 
@@ -27,7 +30,8 @@ void declareParameter(cdr::CtxCoder const* aCoder, ir::Symbol const& aSymbol) {
     cdr::ChartCoder const* chartCoder = aCoder->getChartCoder();
     CG::Ctx* ctx = aCoder->getCtx();
     CG::Type* type = var->type();
-    char const* name = ctx->cgString(aSymbol->getName());
+    // The factories keep the name in the context's strings.
+    std::string const name = foundation::utf16ToUtf8(aSymbol->getName());
     bool isMatrix = CG::MatrixType::isa(type);
 
     CG::Type* elementType = isMatrix ? static_cast<CG::MatrixType*>(type)->base() : type;
