@@ -101,7 +101,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"MultiOutputFcnSpecializer/wide", 0.0},
                                {"MultiOutputFcnSpecializer/long", 0.0},
                                {"MultiOutputHomogenizer/wide", 0.0},
-                               {"MultiOutputHomogenizer/long", 0.0}};
+                               {"MultiOutputHomogenizer/long", 0.0},
+                               {"CreateSimStateVariables/wide", 0.0},
+                               {"CreateSimStateVariables/long", 0.0},
+                               {"PopulateParameterScope/wide", 0.0},
+                               {"PopulateParameterScope/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

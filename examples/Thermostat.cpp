@@ -243,12 +243,11 @@ void buildThermostat(host::ChartBuilder& aChart, host::HostServices& aServices) 
     gainModel->fFromWorkspace = true;
     gainModel->fInitialValue = row({0.75});
     gainModel->fParameterIndex = 2;
-    // Until the parameter scope is populated by its own step, the example declares the gain's
-    // parameter itself.
-    CG::Var* parameter = aChart.data("gainParameter", gain->type(), host::kParameterData);
-    gainModel->fUniqueInitParam = aChart.coder().getVarInfo(parameter)->getObject()->getVariable();
-    CG::VarFactory(&aChart.ctx(), aChart.chartCoder().getParameterScope())
-        .createVar("gainParameter", gain->type());
+    // The gain's tunable parameter, which generated code declares in the parameter scope.
+    CG::Var* parameter =
+        aChart.data("gainParameter", gain->type(), host::kParameterData, aChart.topVirtualState());
+    aChart.makeVariableParameter(parameter);
+    gainModel->fUniqueInitParam = aChart.modelVariable(parameter);
 
     // The steps counted up to 3, and the changes of the temperature.
     CG::Var* steps = aChart.data("steps", types.uint8Type());

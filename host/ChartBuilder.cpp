@@ -1,6 +1,7 @@
 #include "host/ChartBuilder.hpp"
 
 #include "cg_ir/symbol/Scope.hpp"
+#include "foundation/Assert.hpp"
 #include "foundation/Utf.hpp"
 
 namespace host {
@@ -24,10 +25,10 @@ ChartBuilder::ChartBuilder(std::string const& aName, QV::cdr::CodingSettings aSe
     : fTypes(&fCtx), fCoder(&fCtx, aSettings), fChart(new QV::ir::Chart::Impl()),
       fChartCoder(fChart), fScope(fCtx.globalScope()->createChild(aName)) {
     fCoder.setChartCoder(&fChartCoder);
-    fChartCoder.setScope(fScope);
     fCoder.setCoverageRuntime(&fCoverage);
     addObject(fChart, aName);
     fChart->fIsTop = true;
+    fChartCoder.vars().fScope = fScope;
     fChartCoder.vars().fParameterScope = fScope->createChild("parameters");
     fChartCoder.vars().fMatrixParameterScope = fScope->createChild("matrixParameters");
 }
@@ -49,25 +50,48 @@ QV::ir::State ChartBuilder::state(std::string const& aName, QV::ir::Container aP
     return state;
 }
 
-CG::Var* ChartBuilder::data(std::string const& aName, CG::Type* aType, DataScope aScope,
-                            QV::ir::Container aContainer) {
-    QV::ir::Data datum(new QV::ir::Data::Impl());
-    addObject(datum, aName);
-    datum->dataScope = aScope;
+CG::Var* ChartBuilder::addSymbol(QV::ir::Symbol const& aSymbol, std::string const& aName,
+                                 CG::Type* aType, QV::ir::Container aContainer) {
+    addObject(aSymbol, aName);
     QV::ir::Variable variable(new QV::ir::Variable::Impl());
     addObject(variable, aName);
-    variable->fSymbol = datum.impl();
-    datum->fVariable = variable;
+    variable->fSymbol = aSymbol.impl();
+    aSymbol->fVariable = variable;
     QV::ir::Container parent = aContainer ? aContainer : QV::ir::Container(fChart);
-    datum->fParent = parent.impl();
-    parent->getSymbols().add(datum);
+    aSymbol->fParent = parent.impl();
+    parent->getSymbols().add(aSymbol);
     CG::Var* var = CG::VarFactory(&fCtx, fScope).createVar(aName, aType);
-    // The variable answers its datum, and the datum's variable its IR variable.
+    // The variable answers its symbol, and the symbol's variable its IR variable.
     QV::cdr::VarInfoSettings info;
-    info.fObject = datum;
+    info.fObject = aSymbol;
     fCoder.setVarInfo(var, info);
     fCoder.setVariableInfo(variable, {var, nullptr});
     return var;
+}
+
+CG::Var* ChartBuilder::data(std::string const& aName, CG::Type* aType, DataScope aScope,
+                            QV::ir::Container aContainer) {
+    QV::ir::Data datum(new QV::ir::Data::Impl());
+    datum->dataScope = aScope;
+    return addSymbol(datum, aName, aType, std::move(aContainer));
+}
+
+CG::Var* ChartBuilder::message(std::string const& aName, CG::Type* aType, DataScope aScope,
+                               QV::ir::Container aContainer) {
+    QV::ir::Message message(new QV::ir::Message::Impl());
+    message->dataScope = aScope;
+    return addSymbol(message, aName, aType, std::move(aContainer));
+}
+
+QV::ir::Variable ChartBuilder::modelVariable(CG::Var* aVar) const {
+    QV::cdr::VarInfo const* info = fCoder.getVarInfo(aVar);
+    CG_ASSERT(info != nullptr && info->getObject());
+    return info->getObject()->getVariable();
+}
+
+void ChartBuilder::makeVariableParameter(CG::Var* aVar) {
+    QV::ir::Variable variable = modelVariable(aVar);
+    variable->variableParameterFlag = true;
 }
 
 CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
@@ -80,14 +104,18 @@ CG::Fcn* ChartBuilder::function(std::string const& aName, QV::CdrFcnTypeEnum aKi
     return fcn;
 }
 
-QV::ir::Function ChartBuilder::chartFunction(CG::Fcn* aFcn, std::string const& aName) {
+QV::ir::State ChartBuilder::topVirtualState() {
     // The top virtual state stands above the chart's own states and is none of them.
     if (!fChart->fTopVirtualState) {
         QV::ir::State top(new QV::ir::State::Impl());
         addObject(top, "top");
         fChart->fTopVirtualState = top;
     }
-    QV::ir::State top = fChart->fTopVirtualState;
+    return fChart->fTopVirtualState;
+}
+
+QV::ir::Function ChartBuilder::chartFunction(CG::Fcn* aFcn, std::string const& aName) {
+    QV::ir::State top = topVirtualState();
     QV::ir::Function function(new QV::ir::Function::Impl());
     addObject(function, aName);
     function->fParent = top.impl();

@@ -55,10 +55,19 @@ public:
 
     /// A state of the chart, or of another state.
     QV::ir::State state(std::string const& aName, QV::ir::Container aParent = {});
+    /// The top virtual state, which stands above the chart's own states (made on first use).
+    QV::ir::State topVirtualState();
     /// A chart datum: its model object in the container (the chart by default) and its variable in
     /// the chart's scope.
     CG::Var* data(std::string const& aName, CG::Type* aType, DataScope aScope = kLocalData,
                   QV::ir::Container aContainer = {});
+    /// A chart message, made like a datum.
+    CG::Var* message(std::string const& aName, CG::Type* aType, DataScope aScope = kLocalData,
+                     QV::ir::Container aContainer = {});
+    /// The chart-model variable behind a datum's or a message's IR variable.
+    QV::ir::Variable modelVariable(CG::Var* aVar) const;
+    /// Makes a datum or a message a tunable parameter of generated code (variableParameterFlag).
+    void makeVariableParameter(CG::Var* aVar);
     /// A function of the chart with a body built by aBody and the chart coder's function kind.
     CG::Fcn* function(std::string const& aName, QV::CdrFcnTypeEnum aKind,
                       std::function<void(CG::CoreConstructionFacade&)> const& aBody,
@@ -74,6 +83,10 @@ public:
 private:
     std::uint32_t nextTarid() { return ++fLastTarid; }
     void addObject(QV::ir::Object const& aObject, std::string const& aName);
+    /// Declares the symbol in the container (the chart by default), with a chart-model variable
+    /// and an IR variable in the chart's scope.
+    CG::Var* addSymbol(QV::ir::Symbol const& aSymbol, std::string const& aName, CG::Type* aType,
+                       QV::ir::Container aContainer);
 
     CG::Ctx fCtx;
     CG::TypeFactory fTypes;

@@ -237,4 +237,15 @@ bool HostLoweringService::isLegacyVar(CG::Var const* aVar, bool aCodingSimulatio
     return it != fLegacyVars.end() && (aCodingSimulation || !it->second);
 }
 
+CG::Type* HostLoweringService::copyTypeToScope(CG::Type* aType, CG::Scope* aScope, bool) const {
+    CG_ASSERT(CG::EnumType::isa(aType));
+    auto* original = static_cast<CG::EnumType*>(aType);
+    CG::EnumType* copy = CG::TypeFactory(original->ctx())
+                             .enumType(original->name(), aScope, original->getBaseType());
+    for (CG::Enumerator const& member : original->enumerators())
+        copy->addEnumerator(member.fName, member.fValue);
+    if (!original->enumerators().empty()) copy->setDefaultElement(original->getDefaultElement());
+    return copy;
+}
+
 } // namespace host

@@ -135,6 +135,9 @@ public:
     void markLegacyVar(CG::Var const* aVar, bool aOnlyInSimulation = false) {
         fLegacyVars[aVar] = aOnlyInSimulation;
     }
+    /// A new enumeration declared in aScope with the name, base type, members and default member
+    /// of aType, an enumeration; the option makes no difference here.
+    CG::Type* copyTypeToScope(CG::Type* aType, CG::Scope* aScope, bool aFlag) const override;
 
 private:
     bool fNeedsFallback = false;

@@ -293,6 +293,8 @@ public:
     Symbol::Impl* fSymbol = nullptr;
     bool variableFlagA = false;
     bool variableFlagB = false;
+    /// Generated code reads the variable from a tunable parameter of the block.
+    bool variableParameterFlag = false;
     std::shared_ptr<pxArray> fInitialValue;
     std::shared_ptr<pxArray> fSizingValue;
     std::u16string fInitialValueText;

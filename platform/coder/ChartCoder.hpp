@@ -21,6 +21,7 @@ class MatrixType;
 class Scope;
 class SymbolicSize;
 class SimpleConstructionFacade;
+class Type;
 class Var;
 } // namespace CG
 
@@ -102,6 +103,8 @@ struct ChartFcns {
 
 /// The variables that the coder declared for the chart; null until it declares them.
 struct ChartVars {
+    /// The scope of the chart's own variables and functions.
+    CG::Scope* fScope = nullptr;
     /// The chart's run-time structure, which run-time functions take.
     CG::Var* fDkStruct = nullptr;
     /// The current time, the time of the previous execution and the time between them.
@@ -136,10 +139,6 @@ public:
     /// The chart model; each call hands out a new reference.
     ir::Chart getChart() const { return fChart; }
 
-    /// The IR scope of the chart, which holds its variables and functions.
-    CG::Scope* getScope() const { return fScope; }
-    void setScope(CG::Scope* aScope) { fScope = aScope; }
-
     /// What the coder declared; the coder and the caller fill it in.
     ChartVars& vars() { return fVars; }
     CG::Var* getDkStructVar() const { return fVars.fDkStruct; }
@@ -154,6 +153,7 @@ public:
     CG::Var* getUint8FlagVectorVar() const { return fVars.fUint8FlagVector; }
     CG::Var* getDeferredInitFlagVar() const { return fVars.fDeferredInitFlag; }
     std::vector<CG::Var*> const& getTemporalVars() const { return fVars.fTemporalVars; }
+    CG::Scope* getScope() const { return fVars.fScope; }
     CG::Scope* getParameterScope() const { return fVars.fParameterScope; }
     CG::Scope* getMatrixParameterScope() const { return fVars.fMatrixParameterScope; }
 
@@ -198,6 +198,19 @@ public:
     /// Generated code of the chart is referenced by another model.
     bool isModelReferenceTarget() const { return fModelReferenceTarget; }
     void setModelReferenceTarget(bool aIsTarget) { fModelReferenceTarget = aIsTarget; }
+    /// Whether the chart keeps simulation-state variables: the results of its tests.
+    bool needsSimStateVariables() const { return fNeedsSimStateVariables; }
+    void setNeedsSimStateVariables(bool aNeeds) { fNeedsSimStateVariables = aNeeds; }
+    /// The enumeration type of a test's result; null until the caller sets it.
+    CG::Type* getSimStateEnumType() const { return fSimStateEnumType; }
+    void setSimStateEnumType(CG::Type* aType) { fSimStateEnumType = aType; }
+    /// The two vectors of test results kept in the simulation state: the final result of each
+    /// test, then the time of its last result; null until they are made.
+    CG::Var* getSimStateVar1() const { return fSimStateVar1; }
+    void setSimStateVar1(CG::Var* aVar) { fSimStateVar1 = aVar; }
+    CG::Var* getSimStateVar2() const { return fSimStateVar2; }
+    void setSimStateVar2(CG::Var* aVar) { fSimStateVar2 = aVar; }
+
     /// Whether the chart still switches partitions of its own; lowering a switch clears it.
     bool getPartitionFlag() const { return fPartitionFlag; }
     void setPartitionFlag(bool aFlag) { fPartitionFlag = aFlag; }
@@ -234,7 +247,6 @@ private:
     SymbolicSizeRelationMap* fEqualRelationMap = nullptr;
     SymbolicSizeRelationMap* fGreaterThanRelationMap = nullptr;
     ir::Chart fChart;
-    CG::Scope* fScope = nullptr;
     ChartVars fVars;
     ChartFcns fFcns;
     std::unordered_map<ir::Container::Impl const*, CG::Fcn*> fContainerFcns;
@@ -242,6 +254,10 @@ private:
     std::vector<ChangeDetectionRecord> fRecords;
     bool fModelReferenceTarget = false;
     bool fPartitionFlag = true;
+    bool fNeedsSimStateVariables = false;
+    CG::Type* fSimStateEnumType = nullptr;
+    CG::Var* fSimStateVar1 = nullptr;
+    CG::Var* fSimStateVar2 = nullptr;
     std::vector<std::u16string> fRaisedEvents;
     std::vector<std::u16string> fDisabledPartitions;
     std::vector<std::u16string> fEnabledPartitions;

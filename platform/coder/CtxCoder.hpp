@@ -136,9 +136,15 @@ enum CdrVarTypeEnum : int {
     CDR_VAR_ZERO_RESET = 46,
     /// The counter of the open activations of a call cycle.
     CDR_VAR_CYCLE_COUNTER = 69,
+    /// The final result of each test call of the chart, kept in the simulation state.
+    CDR_VAR_TEST_FINAL_RESULT = 81,
+    /// The time of each test call's last result, kept in the simulation state.
+    CDR_VAR_TEST_LAST_RESULT_TIME = 82,
     CDR_VAR_CHART_CONSTANT = 86,
     /// A shadow of a CDR_VAR_CONTINUOUS_STATE variable.
     CDR_VAR_CONTINUOUS_STATE_SHADOW = 87,
+    /// A tunable parameter of generated code: the element or the flattened matrix of a datum.
+    CDR_VAR_PARAMETER = 92,
 };
 
 struct VarInfoSettings {

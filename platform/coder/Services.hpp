@@ -154,6 +154,9 @@ public:
     /// Whether the variable is a legacy variable of the chart when compiling for simulation
     /// (aCodingSimulation) or for another target.
     virtual bool isLegacyVar(CG::Var const* aVar, bool aCodingSimulation) const = 0;
+    /// A copy of a declared type that belongs to aScope, with the same name and members; aFlag is
+    /// the caller's option of the copy.
+    virtual CG::Type* copyTypeToScope(CG::Type* aType, CG::Scope* aScope, bool aFlag) const = 0;
 };
 
 /// The caller's part in preparing code for formal verification: which math calls get a guideline

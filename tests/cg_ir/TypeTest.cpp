@@ -356,6 +356,28 @@ TEST_F(Types, MatrixTypesBuiltStepByStepAreInternedWithTheirFlagsAndSymbolicSize
               types.vectorType(types.doubleType(), 3));
 }
 
+TEST_F(Types, TheSymbolicElementCountIsTheProductOfTheDimensions) {
+    CG::SymbolicSizeFactory sizes(&ctx);
+    CG::SymbolicSize* n = sizes.size("N");
+    CG::SymbolicSize* m = sizes.size("M");
+    auto count = [&](std::vector<CG::SymbolicSize*> const& aDims) {
+        CG::MatrixTypeCreation creation = CG::cg_type_matrix_create_start(types.sint8Type(), true);
+        for (CG::SymbolicSize* dim : aDims)
+            CG::cg_type_matrix_create_add_symbolic_dimension(creation, false, dim);
+        return CG::cg_type_matrix_create_end(creation, nullptr, nullptr)->symbolicNumElements();
+    };
+    auto number = [&](std::uint64_t aValue) { return sizes.size64(CG::Size64(aValue)); };
+    // Known factors fold into one number after the symbolic ones; a factor 1 drops out.
+    EXPECT_EQ(count({number(3), number(4)}), number(12));
+    EXPECT_EQ(count({number(1), n}), n);
+    EXPECT_STREQ(count({number(2), n, number(3), m})->getName(), "N*M*6");
+    EXPECT_EQ(count({n, m}), count({n, m}));
+    EXPECT_EQ(count({n, m})->symbolicSizeKind(), CG::kProductSize);
+    EXPECT_EQ(count({n, number(0)}), number(0));
+    EXPECT_EQ(count({n, sizes.size64(CG::Size64::unknown())}), sizes.size64(CG::Size64::unknown()));
+    EXPECT_EQ(types.matrixType(types.sint8Type(), {2, 5})->symbolicNumElements(), number(10));
+}
+
 TEST_F(Types, StaticMatricesWithAZeroSizeAreEmpty) {
     EXPECT_TRUE(types.matrixType(types.doubleType(), {2, 0})->isEmpty());
     EXPECT_FALSE(types.matrixType(types.doubleType(), {2, 3})->isEmpty());

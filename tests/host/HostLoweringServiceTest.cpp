@@ -2,6 +2,7 @@
 // caller's delegated lowerings; and the names by which the host reports chart objects.
 
 #include "cg_ir/symbol/Const.hpp"
+#include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "host/ChartBuilder.hpp"
 #include "host/HostServices.hpp"
@@ -126,6 +127,31 @@ TEST(PxArrayTest, ShapeQueries) {
     EXPECT_EQ(pxGetN(vector.get()), 1U);
     EXPECT_FALSE(pxIsScalar(vector.get()));
     EXPECT_TRUE(pxIsScalar(pxCreateDoubleScalar(3.0).get()));
+}
+
+TEST_F(HostLoweringServiceTest, CopiesAnEnumerationIntoAnotherScope) {
+    CG::TypeFactory const& types = fChart.types();
+    CG::EnumType* original = types.enumType("Mode", fChart.scope(), types.uint8Type());
+    original->addEnumerator("Off", 0);
+    original->addEnumerator("On", 3);
+    original->setDefaultElement(3);
+    CG::Scope* global = fChart.ctx().globalScope();
+
+    CG::Type* copy = fService.copyTypeToScope(original, global, false);
+    ASSERT_TRUE(CG::EnumType::isa(copy));
+    auto* copied = static_cast<CG::EnumType*>(copy);
+    EXPECT_NE(copied, original);
+    EXPECT_EQ(copied->scope(), global);
+    EXPECT_NE(global->findByName("Mode", CG::SymbolKind::TypeDecl), nullptr);
+    EXPECT_STREQ(copied->name(), "Mode");
+    EXPECT_EQ(copied->getBaseType(), types.uint8Type());
+    ASSERT_EQ(copied->enumerators().size(), 2U);
+    EXPECT_STREQ(copied->enumerators()[1].fName, "On");
+    EXPECT_EQ(copied->enumerators()[1].fValue, 3);
+    EXPECT_EQ(copied->getDefaultElement(), 3);
+    // The original keeps its scope and members.
+    EXPECT_EQ(original->scope(), fChart.scope());
+    EXPECT_EQ(original->enumerators().size(), 2U);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/type/TypeTable.hpp"
+#include "foundation/Assert.hpp"
 #include "foundation/Utf.hpp"
 
 #include <cstring>
@@ -63,6 +64,14 @@ NumericSize* Ctx::numericSize(Size64 aValue) {
     return size;
 }
 
+SymbolicSize* Ctx::sizeProduct(std::string_view aText, std::vector<SymbolicSize*> aFactors) {
+    char const* name = cgString(aText);
+    SymbolicSize*& size = fSizeProducts[name];
+    if (size == nullptr)
+        size = fPool.make<SymbolicSizeOperator>(this, name, kProductSize, std::move(aFactors));
+    return size;
+}
+
 char const* Ctx::cgString(std::u16string_view aText) {
     return cgString(foundation::utf16ToUtf8(aText));
 }
@@ -87,6 +96,30 @@ SymbolicSizeExpr* SymbolicSize::toExpr(Cfg* aCfg, Type* aType) {
         NodeFactory(aCfg, nullptr).expr(Op::SYMBOLIC_SIZE_EXPR, {}, type));
     expr->setSize(this);
     return expr;
+}
+
+SymbolicSize* SymbolicSizeFactory::product(std::vector<SymbolicSize*> const& aFactors) const {
+    std::vector<SymbolicSize*> symbolic;
+    std::uint64_t known = 1;
+    for (SymbolicSize* factor : aFactors) {
+        CG_ASSERT(factor != nullptr);
+        if (factor->isSymbolic()) {
+            symbolic.push_back(factor);
+            continue;
+        }
+        Size64 value = static_cast<NumericSize*>(factor)->value();
+        if (!value.isKnown()) return size64(Size64::unknown());
+        known *= value.toUint64();
+    }
+    if (symbolic.empty() || known == 0) return size64(Size64(known));
+    if (known != 1) symbolic.push_back(size64(Size64(known)));
+    if (symbolic.size() == 1) return symbolic.front();
+    std::string text;
+    for (SymbolicSize* factor : symbolic) {
+        if (!text.empty()) text += '*';
+        text += factor->getName();
+    }
+    return fCtx->sizeProduct(text, std::move(symbolic));
 }
 
 void Ctx::setCurrentSourceLocation(SourceLocation const* aLocation) {

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace CG {
 
@@ -108,6 +109,8 @@ public:
     SymbolicSize* symbolicSize(std::string_view aName);
     /// The numeric size of that value, made on first use.
     NumericSize* numericSize(Size64 aValue);
+    /// The product of symbolic factors, one object per text ("N*M*3"), made on first use.
+    SymbolicSize* sizeProduct(std::string_view aText, std::vector<SymbolicSize*> aFactors);
 
     /// Nodes made in this context so far; every node's number is unique within it.
     std::uint32_t nextSequenceId() { return ++fSequence; }
@@ -132,6 +135,7 @@ private:
     std::unordered_set<std::string_view> fStrings;
     std::unordered_map<std::string_view, SymbolicSize*> fSymbolicSizes;
     std::unordered_map<std::uint64_t, NumericSize*> fNumericSizes;
+    std::unordered_map<std::string_view, SymbolicSize*> fSizeProducts;
     std::unique_ptr<TypeTable> fTypes;
     std::unique_ptr<IntrinsicTable> fIntrinsics;
     Scope* fGlobalScope = nullptr;

@@ -21,6 +21,8 @@ enum SymbolicSizeKind : std::uint32_t {
     kNumericSize = 0,
     /// A size known by its name.
     kIdentifierSize = 1,
+    /// The product of its operands, as a matrix's element count.
+    kProductSize = 2,
 };
 
 class SymbolicSize {
@@ -77,6 +79,10 @@ public:
     SymbolicSize* idSize(std::string_view aName) const;
     /// The numeric size of that value; one object per value and context.
     NumericSize* size64(Size64 aValue) const;
+    /// The product of the sizes: the numeric size of the product when all are known numbers, else
+    /// the symbolic factors in order times the product of the numeric ones (left out when 1); a
+    /// single remaining factor is itself. Unknown when a numeric factor is unknown; 1 for none.
+    SymbolicSize* product(std::vector<SymbolicSize*> const& aFactors) const;
 
 private:
     Ctx* fCtx;

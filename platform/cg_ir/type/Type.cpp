@@ -343,6 +343,10 @@ std::uint64_t MatrixType::numElements() const {
     return count;
 }
 
+SymbolicSize* MatrixType::symbolicNumElements() const {
+    return SymbolicSizeFactory(ctx()).product(upperBoundSymbolicDimensions());
+}
+
 bool PointerType::isanPxArrayType(Type const* aType) {
     return aType != nullptr && aType->typeKind() == TypeKind::Pointer &&
            aType->builtinId() == BuiltinId::PxArray;

@@ -311,6 +311,9 @@ public:
     std::vector<SymbolicSize*> upperBoundSymbolicDimensions() const;
     /// The number of elements, or kUnknownSize when a dimension is unknown.
     std::uint64_t numElements() const;
+    /// The number of elements as a size of the context: the product of the dimensions' upper
+    /// bounds, a plain number when all are known numbers.
+    SymbolicSize* symbolicNumElements() const;
     bool isColumnMajor() const { return fColumnMajor; }
     static bool isa(Type const* aType) { return aType != nullptr && aType->kind() - 8U <= 1U; }
 
