@@ -358,8 +358,8 @@ TEST_F(Types, MatrixTypesBuiltStepByStepAreInternedWithTheirFlagsAndSymbolicSize
 
 TEST_F(Types, TheSymbolicElementCountIsTheProductOfTheDimensions) {
     CG::SymbolicSizeFactory sizes(&ctx);
-    CG::SymbolicSize* n = sizes.size("N");
-    CG::SymbolicSize* m = sizes.size("M");
+    CG::SymbolicSize* n = sizes.idSize("N");
+    CG::SymbolicSize* m = sizes.idSize("M");
     auto count = [&](std::vector<CG::SymbolicSize*> const& aDims) {
         CG::MatrixTypeCreation creation = CG::cg_type_matrix_create_start(types.sint8Type(), true);
         for (CG::SymbolicSize* dim : aDims)

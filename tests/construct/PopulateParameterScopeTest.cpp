@@ -99,7 +99,7 @@ TEST(PopulateParameterScope, FlattensAMatrixParameterToItsElementCountInItsLayou
     CG::Type* int32 = types.sint32Type();
     CG::MatrixTypeCreation symbolic = CG::cg_type_matrix_create_start(int32, false);
     CG::cg_type_matrix_create_add_symbolic_dimension(
-        symbolic, false, CG::SymbolicSizeFactory(&chart.fChart.ctx()).size("N"));
+        symbolic, false, CG::SymbolicSizeFactory(&chart.fChart.ctx()).idSize("N"));
     CG::cg_type_matrix_create_add_dimension(symbolic, false, CG::Size64(3));
     struct Row {
         char const* fName;
