@@ -74,17 +74,19 @@ VarInfo const* CtxCoder::getVarInfo(CG::Var const* aVar) const {
 
 void CtxCoder::registerVar(CG::Var* aVar, int aRole) const {
     CG_ASSERT(aVar != nullptr);
-    VarInfo const* known = getVarInfo(aVar);
-    VarInfoSettings settings = known != nullptr ? known->settings() : VarInfoSettings{};
+    auto [at, added] = fVarInfos.try_emplace(aVar, VarInfoSettings{});
+    VarInfoSettings settings = at->second.settings();
     settings.fVarType = aRole;
-    fVarInfos.insert_or_assign(aVar, VarInfo(std::move(settings)));
+    at->second = VarInfo(std::move(settings));
 }
 
 void CtxCoder::registerVar(CG::Var* aVar, int aRole, ir::Object const& aObject) const {
-    registerVar(aVar, aRole);
-    VarInfoSettings settings = getVarInfo(aVar)->settings();
+    CG_ASSERT(aVar != nullptr);
+    auto [at, added] = fVarInfos.try_emplace(aVar, VarInfoSettings{});
+    VarInfoSettings settings = at->second.settings();
+    settings.fVarType = aRole;
     settings.fObject = ir::Symbol(aObject);
-    fVarInfos.insert_or_assign(aVar, VarInfo(std::move(settings)));
+    at->second = VarInfo(std::move(settings));
 }
 
 void CtxCoder::setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings) {

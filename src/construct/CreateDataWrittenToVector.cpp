@@ -35,7 +35,7 @@ CreateDataWrittenToVector::CreateDataWrittenToVector(Services const* aServices,
       fMemento(std::make_unique<CreateDataWrittenToVectorMemento>()) {}
 
 CreateDataWrittenToVector::~CreateDataWrittenToVector() {
-    fCtxCoder->storeMemento(std::move(fMemento));
+    if (fCtxCoder != nullptr) fCtxCoder->storeMemento(std::move(fMemento));
 }
 
 bool CreateDataWrittenToVector::skip(Services const* aServices, cdr::CtxCoder const* aCoder) {
