@@ -16,6 +16,10 @@
 #include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
+#include "cg_ir/stmt/Stmt.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -141,8 +145,25 @@ std::string grew(Program const& aProgram, std::int64_t aNodesBefore) {
     return after > aNodesBefore ? std::string() : "the transform left the first function as it was";
 }
 
+/// Empty when no assignment is left in a statement other than an expression statement, else what
+/// went wrong.
+std::string brokeOut(Program const& aProgram) {
+    for (CG::Fcn* fcn : aProgram.fFcns)
+        for (CG::Stmt* stmt : CG::statements(fcn->cfg())) {
+            if (CG::ExprStmt::isa(stmt)) continue;
+            for (CG::Expr* expr : CG::postOrder<CG::Expr>(stmt))
+                if (expr->op() == CG::Op::ASSIGN_EXPR)
+                    return "an assignment stayed in a statement other than an expression statement";
+        }
+    return {};
+}
+
+/// Empty when the program is as the transform should leave it, else what went wrong.
+using Outcome = std::string (*)(Program const&);
+
 template <class Transform>
-void timeTransform(benchmark::State& aState, bool aWide, Statement aStatement) {
+void timeTransform(benchmark::State& aState, bool aWide, Statement aStatement,
+                   Outcome aOutcome = nullptr) {
     std::int64_t firstBefore = 0;
     bench::timeOnFreshPrograms(
         aState,
@@ -156,7 +177,11 @@ void timeTransform(benchmark::State& aState, bool aWide, Statement aStatement) {
             Transform transform(aProgram.fServices.get(), aProgram.fCoder.get());
             for (CG::Fcn* fcn : aProgram.fFcns) transform.processFcn(fcn);
         },
-        [&](Program const& aProgram) { return grew(aProgram, firstBefore); });
+        [&](Program const& aProgram) {
+            std::string failure = grew(aProgram, firstBefore);
+            if (failure.empty() && aOutcome != nullptr) failure = aOutcome(aProgram);
+            return failure;
+        });
 }
 
 [[maybe_unused]] bool const sRegistered = [] {
@@ -164,7 +189,7 @@ void timeTransform(benchmark::State& aState, bool aWide, Statement aStatement) {
         timeTransform<HoistUnboundedLegacyVarExprs>(aState, aWide, legacyWrites);
     });
     bench::registerCases("BreakOutAssignments", [](benchmark::State& aState, bool aWide) {
-        timeTransform<BreakOutAssignments>(aState, aWide, nestedAndCompoundAssignments);
+        timeTransform<BreakOutAssignments>(aState, aWide, nestedAndCompoundAssignments, brokeOut);
     });
     return true;
 }();

@@ -7,6 +7,7 @@
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/CfgExprWalk.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/stmt/Stmt.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -35,6 +36,41 @@ bool mayBeSkipped(CG::Expr* aExpr) {
         if (op == CG::Op::CONDITIONAL_EXPR && slot != 0) return true;
     }
     return false;
+}
+
+/// Whether aExpr lies in a loop head's start or step: the start is computed on entry only, the
+/// step on the way back only, yet whatever follows the head runs after both, so no copy placed
+/// there would follow this one evaluation alone.
+bool inOneWayOfLoopHead(CG::Expr* aExpr) {
+    CG::Node* at = aExpr;
+    while (at->parent() != nullptr && at->parent()->isExpr()) at = at->parent();
+    CG::Node* const stmt = at->parent();
+    if (stmt == nullptr || !CG::AbstractForEntryStmt::isa(stmt)) return false;
+    auto const* entry = static_cast<CG::AbstractForEntryStmt const*>(stmt);
+    return at == entry->start() || at == entry->step();
+}
+
+/// The references to aVar in aRoot's tree.
+template <class Root>
+std::size_t referencesTo(Root* aRoot, CG::Var const* aVar) {
+    std::size_t count = 0;
+    for (CG::VarExpr* ref : CG::postOrder<CG::VarExpr>(aRoot))
+        if (ref->var() == aVar) ++count;
+    return count;
+}
+
+/// Whether the statement that holds aWrite refers to aVar outside aWrite. Such a reference may
+/// come after the write, and so would see the old value once the copy back follows the whole
+/// statement; reads inside aWrite come before the write in either form.
+bool statementReadsElsewhere(CG::Expr* aWrite, CG::Var const* aVar) {
+    CG::Stmt* stmt = aWrite->rootStmt();
+    return stmt != nullptr && referencesTo(stmt, aVar) > referencesTo(aWrite, aVar);
+}
+
+/// The variable whose memory the destination aDest names; null when it is no variable's.
+CG::Var* rootVar(CG::Expr* aDest) {
+    CG::Expr* root = CG::ExprTools::getRootMemoryExpr(aDest);
+    return CG::VarExpr::isa(root) ? static_cast<CG::VarExpr*>(root)->var() : nullptr;
 }
 
 /// Whether the call's callee is a function of the scope that holds aFcn.
@@ -84,7 +120,9 @@ void HoistUnboundedLegacyVarExprs::hoistCallExprs(HoistState const& aState,
             continue;
         auto* assignment = static_cast<CG::AssignExpr*>(parent);
         CG::Expr* target = assignment->lhs();
-        if (!hasUnboundedLegacyVars(aState, target) || mayBeSkipped(assignment)) continue;
+        if (!hasUnboundedLegacyVars(aState, target) || mayBeSkipped(assignment) ||
+            inOneWayOfLoopHead(assignment) || statementReadsElsewhere(assignment, rootVar(target)))
+            continue;
         CG::Var* temp = aVars.createVar(aState.fFcn->ctx()->cgString("temp"), call->type());
         assignment->setSlot(0, aNodes.varExpr(temp));
         // The original target was detached; each copy back holds a copy of it.
@@ -98,10 +136,13 @@ void HoistUnboundedLegacyVarExprs::hoistMultiOutputCallExprs(HoistState const& a
                                                              CG::NodeFactory& aNodes) const {
     CG::CfgExprWalk<CG::MultiOutputCallExpr> walk(aState.fFcn->cfg());
     for (CG::MultiOutputCallExpr* call : walk) {
-        if (!callsOwnScope(call, aState.fFcn) || mayBeSkipped(call)) continue;
+        if (!callsOwnScope(call, aState.fFcn) || mayBeSkipped(call) || inOneWayOfLoopHead(call))
+            continue;
         for (std::uint32_t i = 0; i < call->numOutputs(); ++i) {
             CG::Expr* output = call->output(i);
-            if (!hasUnboundedLegacyVars(aState, output)) continue;
+            if (!hasUnboundedLegacyVars(aState, output) ||
+                statementReadsElsewhere(call, rootVar(output)))
+                continue;
             auto* pointer = CG::assertingCast<CG::PointerType>(output->type());
             CG::Var* temp =
                 aVars.createVar(aState.fFcn->ctx()->cgString("temp"), pointer->pointee());

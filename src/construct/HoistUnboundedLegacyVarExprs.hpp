@@ -13,7 +13,12 @@
 // into a variable of that scope that the lowering service calls legacy for this target. The copy
 // follows every way out of the statement that makes the call; the copies of several outputs come
 // last first. A call that may not be evaluated, below the right operand of && or || or in a branch
-// of ?:, is left alone, since its copy would store a local that was never written. Expects
+// of ?:, is left alone, since its copy would store a local that was never written. So is a call in
+// a loop head's start or step: the head computes the one on entry only and the other on the way
+// back only, while whatever follows the head runs after both ways in. And so is a write whose
+// statement refers to the variable elsewhere, outside the assignment or the call, as in
+// if (n(x = f(a)) < n(x)) {}: that read may come after the write and would see the old value,
+// since the copy follows the whole statement. Expects
 // QuorvelTypeChecking to have typed the calls; must run before InsertCastAfterTypeChecking, which
 // would hide a call below a cast.
 

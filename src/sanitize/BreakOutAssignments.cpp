@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Node.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/build/TypeChecker.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
@@ -82,18 +83,6 @@ void lowerCompoundAssignment(CG::Expr* aCompound, CompoundOperator const& aOpera
     operation->setSlot(1, rhs);
 }
 
-/// Places aStmt just before aBefore: on its first way in, with any other edge that enters the
-/// same port led through it too.
-void insertBefore(CG::Cfg* aCfg, CG::Stmt* aBefore, CG::Stmt* aStmt) {
-    CG::InPort* port = aBefore->inPort(0);
-    CG_ASSERT(port->firstEdge() != nullptr);
-    std::vector<CG::Edge*> others;
-    for (CG::Edge* edge = port->firstEdge()->nextIn(); edge != nullptr; edge = edge->nextIn())
-        others.push_back(edge);
-    aCfg->insertStmt(port->firstEdge(), aStmt);
-    for (CG::Edge* edge : others) edge->src()->connect(aStmt->inPort(0));
-}
-
 } // namespace
 
 void BreakOutAssignments::lowerCompoundAssignments(CG::Cfg* aCfg,
@@ -113,9 +102,9 @@ void BreakOutAssignments::breakOutAssignments(CG::Cfg* aCfg,
                !CG::ExprStmt::isa(aExpr->rootStmt());
     });
     for (CG::Expr* assignment : nested) {
-        CG::Stmt* root = assignment->rootStmt();
-        assignment->replaceWith(aFacade.derefE(assignment->slot(0)->cloneDeep()));
-        insertBefore(aCfg, root, aFacade.exprS(assignment));
+        CG::Expr* read = aFacade.derefE(assignment->slot(0)->cloneDeep());
+        assignment->replaceWith(read);
+        CG::ExprTools::placeBeforeEvaluation(read, aFacade.exprS(assignment));
     }
 }
 

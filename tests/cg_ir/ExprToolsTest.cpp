@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -240,6 +241,65 @@ TEST(PlaceAfterEvaluation, FollowsEveryEvaluationOnEveryWayOn) {
             run.call(read.fFcn, {QvTest::Value::integer(types.readType("int32"), 1),
                                  QvTest::Value::integer(types.readType("boolean"), 0)});
         EXPECT_EQ(outputs.at(1).asInt(), row.fY) << row.fBefore;
+    }
+}
+
+TEST(PlaceBeforeEvaluation, PrecedesEveryEvaluationOnEveryWayIn) {
+    struct Row {
+        char const* fBefore;
+        char const* fAfter;
+        /// y after a run with u = 1: the placed y = y + 1 counts the sum's evaluations.
+        std::int64_t fY;
+    };
+    Row const rows[] = {
+        {"y = 0; x = u + u;", "y = 0; y = y + 1; x = u + u;", 1},
+        {"y = 0; for (i = u + u; i < 3; i += 1) { x = 1; }",
+         "y = 0; y = y + 1; for (i = u + u; i < 3; i += 1) { x = 1; }", 1},
+        // The step is computed after each of the two rounds, the end before each of three tests.
+        {"y = 0; for (i = 0; i < 3; i += u + u) { x = 1; }",
+         "y = 0; for (i = 0; i < 3; i += u + u) { x = 1; y = y + 1; }", 2},
+        {"y = 0; for (i = 0; i < u + u; i += 1) { x = 1; }",
+         "y = 0; y = y + 1; for (i = 0; i < u + u; i += 1) { x = 1; y = y + 1; }", 3},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read = QvTest::readFcn(kHoistDecls, row.fBefore);
+        CG::CoreConstructionFacade f(read.fFcn, nullptr);
+        CG::Var* y = read.fFcn->ioScope()->findVar("y");
+        CG::ExprTools::placeBeforeEvaluation(
+            firstSum(read.cfg()), f.exprS(f.assignE(y, f.addE(f.derefE(y), f.sint32E(1)))));
+        EXPECT_EQ(QvTest::bodyText(read.cfg()), row.fAfter) << row.fBefore;
+        EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << row.fBefore;
+        QvTest::Evaluator run(read.fCtx.get());
+        QvTest::IrReader types(read.fCtx.get());
+        std::vector<QvTest::Value> outputs =
+            run.call(read.fFcn, {QvTest::Value::integer(types.readType("int32"), 1),
+                                 QvTest::Value::integer(types.readType("boolean"), 0)});
+        EXPECT_EQ(outputs.at(1).asInt(), row.fY) << row.fBefore;
+    }
+
+    // The then-branch jumps straight to the sum's statement, past the merge: both edges that
+    // enter it pass through the placed statement.
+    QvTest::ReadResult read =
+        QvTest::readFcn(kHoistDecls, "if (c) { x = 1; } else { x = 2; } y = u + u;");
+    CG::Stmt* sumStmt = firstSum(read.cfg())->rootStmt();
+    CG::Stmt* thenStmt = nullptr;
+    for (CG::Stmt* stmt : CG::statements(read.cfg()))
+        if (thenStmt == nullptr && CG::ExprStmt::isa(stmt)) thenStmt = stmt;
+    ASSERT_NE(thenStmt, nullptr);
+    thenStmt->outPort(0)->connect(sumStmt->inPort(0));
+    CG::CoreConstructionFacade f(read.fFcn, nullptr);
+    CG::Var* x = read.fFcn->ioScope()->findVar("x");
+    CG::ExprStmt* placed = f.exprS(f.assignE(x, f.addE(f.derefE(x), f.sint32E(10))));
+    CG::ExprTools::placeBeforeEvaluation(firstSum(read.cfg()), placed);
+    EXPECT_EQ(placed->numInEdges(), 2U);
+    EXPECT_EQ(sumStmt->numInEdges(), 1U);
+    for (bool c : {true, false}) {
+        QvTest::Evaluator run(read.fCtx.get());
+        QvTest::IrReader types(read.fCtx.get());
+        std::vector<QvTest::Value> outputs =
+            run.call(read.fFcn, {QvTest::Value::integer(types.readType("int32"), 3),
+                                 QvTest::Value::integer(types.readType("boolean"), c)});
+        EXPECT_EQ(outputs.at(0).asInt(), c ? 11 : 12) << "with c " << c;
     }
 }
 

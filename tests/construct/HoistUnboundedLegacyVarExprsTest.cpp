@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -137,6 +138,17 @@ TEST(HoistUnboundedLegacyVarExprs, CopiesOnEveryWayOutAndSkipsCallsThatMayNotRun
             // A loop's end is read by its test: the copy follows both of the test's ways.
             {"for (i = 0; i < n(x = f(a)); i += 1) { a = 1; }",
              "for (i = 0; i < n(temp = f(a)); i += 1) { x = temp; a = 1; } x = temp;"},
+            // The start and the step are computed on one way in only, and no place after the
+            // head follows that way alone.
+            {"for (i = n(x = f(a)); i < 3; i += 1) { a = 1; }", unchanged},
+            {"for (i = 0; i < 3; i += n(x = f(a))) { a = 1; }", unchanged},
+            {"for (i = 0; i < 3; i += 1) { x = f(i); }",
+             "for (i = 0; i < 3; i += 1) { temp = f(i); x = temp; }"},
+            // A read of the target elsewhere in the statement would come before the copy.
+            {"if (n(x = f(a)) < n(x)) { i = 1; }", unchanged},
+            {"i = n(x = f(a)) + n(x);", unchanged},
+            {"if (n(x = f(a)) < n(y)) { i = 1; }",
+             "if (n(temp = f(a)) < n(y)) { x = temp; i = 1; } else { x = temp; }"},
         },
         hoist());
 }
@@ -183,14 +195,20 @@ TEST(HoistUnboundedLegacyVarExprs, TheVariableHoldsTheCallsResultOnEveryPathAfte
         std::string(kDecls).replace(std::string(kDecls).find("int32 i;"), 8, "global int32 i;");
     struct Case {
         char const* fBody;
-        /// Whether x is written whatever a is.
-        bool fAlwaysWritesX;
+        /// The size of x after a step with a = 1 and then one with a = 3.
+        std::array<std::uint64_t, 2> fSizes;
     };
     for (Case const& row : {
-             Case{"if (n(x = f(a)) > 0) { i = 1; } else { i = 2; }", true},
-             Case{"[x, y] = h(a); i = n(x) + n(y);", true},
+             Case{"if (n(x = f(a)) > 0) { i = 1; } else { i = 2; }", {1, 3}},
+             Case{"[x, y] = h(a); i = n(x) + n(y);", {1, 3}},
              // Left alone: x is written only when a > 2.
-             Case{"if (a > 2 && n(x = f(a)) > 0) { i = 1; } else { i = 2; }", false},
+             Case{"if (a > 2 && n(x = f(a)) > 0) { i = 1; } else { i = 2; }", {0, 3}},
+             // Left alone, each: i starts at a - 2 and the last round writes f(4); the step
+             // writes f(a + 4) after the one round, which reads x as the entry left it.
+             Case{"for (i = n(x = f(a)); i < 3; i += 1) { x = f(i + 2); }", {4, 4}},
+             Case{"x = f(a); for (i = 0; i < 2; i += n(x = f(a + 4))) { y = x; }", {5, 7}},
+             // Left alone: the second n reads the x that the first call wrote.
+             Case{"if (n(x = f(a)) < n(x) + 1) { i = 1; } else { i = 2; }", {1, 3}},
          }) {
         SCOPED_TRACE(row.fBody);
         QvTest::ReadResult before = QvTest::readFcn(decls, row.fBody);
@@ -199,11 +217,12 @@ TEST(HoistUnboundedLegacyVarExprs, TheVariableHoldsTheCallsResultOnEveryPathAfte
         EXPECT_EQ(QvTest::verifyFcn(after.fFcn), std::vector<std::string>{});
         Stepper original(before.fFcn);
         Stepper hoisted(after.fFcn);
-        for (std::int64_t a : {1, 3}) {
+        for (std::size_t run = 0; run < row.fSizes.size(); ++run) {
+            std::int64_t const a = run == 0 ? 1 : 3;
             std::string const expected = original.step(before.fFcn, a);
             EXPECT_EQ(hoisted.step(after.fFcn, a), expected) << "a = " << a;
-            std::uint64_t const size = row.fAlwaysWritesX || a > 2 ? a : 0;
-            EXPECT_EQ(hoisted.fRun.global("x").sizes(), std::vector<std::uint64_t>{size});
+            EXPECT_EQ(hoisted.fRun.global("x").sizes(), std::vector<std::uint64_t>{row.fSizes[run]})
+                << "a = " << a;
         }
     }
 }

@@ -113,10 +113,16 @@ TEST(BreakOutAssignments, MovesAnAssignmentOutOfAStatementOtherThanAnExpressionS
                        // A compound in a condition is made plain first, then moved.
                        {"if (++a > 0) { y = 1; }", "a = a + 1i8; if (a > 0) { y = 1; }"},
                        {"if ((a -= b) > 0) { y = 1; }", "a = a - b; if (a > 0) { y = 1; }"},
-                       // A loop head is entered first from before the loop: the assignment
-                       // goes there, once.
+                       // In a loop head it goes where its operand is computed: the start on
+                       // entry, the step on the way back, the end on both.
+                       {"for (i = (a = b); i < 3; i += 1) { y = 1; }",
+                        "a = b; for (i = a; i < 3; i += 1) { y = 1; }"},
+                       {"for (i = 0; i < 3; i += (a = b)) { y = 1; }",
+                        "for (i = 0; i < 3; i += a) { y = 1; a = b; }"},
                        {"for (i = 0; i < (a = b); i += 1) { y = 1; }",
-                        "a = b; for (i = 0; i < a; i += 1) { y = 1; }"},
+                        "a = b; for (i = 0; i < a; i += 1) { y = 1; a = b; }"},
+                       {"for (i = 0; i < (a = (b = c)); i += 1) {}",
+                        "b = c; a = b; for (i = 0; i < a; i += 1) { b = c; a = b; }"},
                        // In an expression statement an assignment stays, however deep.
                        {"y = (a = 2) + 1;", unchanged},
                        {"y = (a = (b = c));", unchanged},
@@ -161,6 +167,35 @@ TEST(BreakOutAssignments, TheRewrittenFunctionComputesWhatTheOriginalDid) {
         for (char const* name : {"a", "b", "y"})
             EXPECT_EQ(rewritten.global(name).asInt(), original.global(name).asInt())
                 << name << " with c = " << c;
+    }
+}
+
+TEST(BreakOutAssignments, AnAssignmentInALoopHeadRunsWhenItsOperandIsComputed) {
+    constexpr char kData[] = "global int32 a, b, i, y; in int32 c;";
+    // Each body moves what the operand reads, so a placement on the wrong way in shows.
+    char const* const bodies[] = {
+        "b = c; y = 0; for (i = (a = b); i < 3; i += 1) { b = b + 1; y = y + a; }",
+        "b = c; for (i = 0; i < (a = b); i += 1) { b = b - 1; }",
+        "a = c; for (i = 0; i < 6; i += (a = a + 1)) { y = a; }",
+    };
+    for (char const* body : bodies) {
+        SCOPED_TRACE(body);
+        QvTest::ReadResult before = QvTest::readFcn(kData, body);
+        QvTest::ReadResult after = QvTest::readFcn(kData, body);
+        breakOut(after.fFcn);
+        typeNewNodes(after.fFcn);
+        EXPECT_EQ(QvTest::verifyFcn(after.fFcn), std::vector<std::string>{});
+        QvTest::Evaluator original(before.fCtx.get());
+        QvTest::Evaluator rewritten(after.fCtx.get());
+        for (std::int64_t c : {1, 3}) {
+            original.call(before.fFcn, {QvTest::Value::integer(
+                                           CG::TypeFactory(before.fCtx.get()).sint32Type(), c)});
+            rewritten.call(after.fFcn, {QvTest::Value::integer(
+                                           CG::TypeFactory(after.fCtx.get()).sint32Type(), c)});
+            for (char const* name : {"a", "b", "i", "y"})
+                EXPECT_EQ(rewritten.global(name).asInt(), original.global(name).asInt())
+                    << name << " with c = " << c;
+        }
     }
 }
 

@@ -122,6 +122,20 @@ void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
     for (Edge* way : ways) cfg->insertStmt(way, aMake());
 }
 
+void placeBeforeEvaluation(Expr* aExpr, ExprStmt* aStmt) {
+    CG_ASSERT(aExpr != nullptr && aStmt != nullptr);
+    Stmt* stmt = aExpr->rootStmt();
+    CG_ASSERT(stmt != nullptr);
+    Cfg* cfg = stmt->cfg();
+    std::vector<InPort*> ports;
+    for (InPort* port : waysIn(stmt, slotInStmt(aExpr, stmt)))
+        if (port->firstEdge() != nullptr) ports.push_back(port);
+    NodeFactory nodes(cfg, nullptr);
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        placeBefore(cfg, ports[i],
+                    i == 0 ? aStmt : nodes.exprStmt(aStmt->expr()->cloneDeep(), aStmt->origin()));
+}
+
 Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssignStmt,
                 std::source_location aOrigin) {
     CG_ASSERT(aExpr != nullptr && aNodes != nullptr);

@@ -56,6 +56,17 @@ Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssig
 void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
                           std::function<ExprStmt*()> const& aMake);
 
+/// Puts aStmt before every evaluation of aExpr: on each way into the statement that holds aExpr
+/// through which control reaches it, every edge of that way passing through aStmt first. A loop
+/// head's start is computed on entry only, its step on the way back only, and the other operands
+/// on both ways; each way after the first gets a deep copy of aStmt:
+///
+///     for (i = 0; i < (a = b); i += 1) {}   =>   a = b; for (i = 0; i < a; i += 1) { a = b; }
+///
+/// For any other statement that is just before it. aExpr must belong to a statement, and aStmt
+/// must not be placed yet; when no way reaches aExpr, aStmt stays unplaced.
+void placeBeforeEvaluation(Expr* aExpr, ExprStmt* aStmt);
+
 /// Whether aValue is a read that takeAddress can turn into the address of a variable: a read of
 /// a variable, or, with aThroughParts, of a member or element of one (by reference or by value
 /// form, seen through casts that leave the address as it is). aVar then receives the variable;
