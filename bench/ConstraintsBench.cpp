@@ -1,21 +1,24 @@
 // The symbolic dimension constraints, on a chart with symbolic dimensions in generated code whose
 // statements combine matrices of symbolic rows, pass them to a function and read a constant
-// element:
+// element, a row further down each time:
 //
-//     y = (a + b) * a;  r = g(b);  x = a[2, 1];
+//     y = (a + b) * a;  r = g(b);  x = a[0, 1];  ...  x = a[1, 1];  ...
 //
 // SymbolicDimensionsConstraintsRegistrator/wide  many functions of 32 statements
 // SymbolicDimensionsConstraintsRegistrator/long  one function
 //
 // The rows of a, b, y and g's parameter are named apart, so every function gives equal and
-// greater-than relations; a run that hands the chart coder none ends with an error. Every
-// iteration walks fresh IR, made outside the timing; the nodes of the functions are the items.
+// greater-than relations; a run that hands the chart coder none ends with an error. The rows read
+// give a's rows one greater-than set that grows with the case, N -> {0, 1, 2, ...}; a run that
+// leaves it with another number of members ends with an error too. Every iteration walks fresh
+// IR, made outside the timing; the nodes of the functions are the items.
 
 #include "BenchCases.hpp"
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
+#include "cg_ir/symbol/SymbolicSize.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeTools.hpp"
@@ -53,6 +56,8 @@ struct Program {
     std::unique_ptr<host::ChartBuilder> fChart;
     std::int64_t fNodes = 0;
     std::vector<CG::Fcn*> fFcns;
+    /// The rows read, each once: the members that N's greater-than set is to have.
+    std::int64_t fRowsRead = 0;
 
     Program(std::int64_t aMinNodes, bool aWide)
         : fChart(std::make_unique<host::ChartBuilder>("chart",
@@ -87,7 +92,8 @@ struct Program {
                             break;
                         }
                         default: {
-                            CG::Expr* subscripts[] = {f.sint32E(2), f.sint32E(1)};
+                            CG::Expr* subscripts[] = {
+                                f.sint32E(static_cast<std::int32_t>(fRowsRead++)), f.sint32E(1)};
                             f.appendExprS(f.assignE(x, f.matrixElementE(f.derefE(a), subscripts)));
                             break;
                         }
@@ -106,6 +112,18 @@ bool holdsAny(QV::cdr::SymbolicSizeRelationMap const* aMap) {
     return false;
 }
 
+/// The number of members of the set under the key of that name; -1 without one.
+std::int64_t membersOf(QV::cdr::SymbolicSizeRelationMap const* aMap, std::string const& aKey) {
+    if (aMap == nullptr) return -1;
+    for (auto const& entry : CG::ConstMapIterator(aMap)) {
+        if (aKey != entry.key->getName()) continue;
+        std::int64_t members = 0;
+        for ([[maybe_unused]] auto const& member : CG::ConstMapIterator(&entry.value)) ++members;
+        return members;
+    }
+    return -1;
+}
+
 void symbolicDimensionsConstraintsRegistrator(benchmark::State& aState, bool aWide) {
     bench::timeOnFreshCases<Program>(
         aState, aWide,
@@ -119,8 +137,10 @@ void symbolicDimensionsConstraintsRegistrator(benchmark::State& aState, bool aWi
             QV::cdr::ChartCoder& chartCoder = aProgram.fChart->chartCoder();
             if (!holdsAny(chartCoder.getEqualRelationMap()))
                 return std::string("no equal relation");
-            if (!holdsAny(chartCoder.getGreaterThanRelationMap()))
-                return std::string("no greater-than relation");
+            std::int64_t const members = membersOf(chartCoder.getGreaterThanRelationMap(), "N");
+            if (members != aProgram.fRowsRead)
+                return "N is greater than " + std::to_string(members) + " sizes, not " +
+                       std::to_string(aProgram.fRowsRead);
             return std::string();
         });
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,19 +38,25 @@ struct IOPosition {
 /// Entry k is the new position of input k.
 using Permutation = std::vector<std::uint64_t>;
 
-/// The order of aNewFcn's inputs aNewInputs (its present ones, or those that an earlier pair gave
-/// it) that aOldFcn's parameters call for: pure inputs by old input position, then outputs and
-/// in-out parameters by old output position.
-Permutation computePermutation(CG::Fcn const* aOldFcn, CG::Fcn const* aNewFcn,
-                               std::span<CG::Var* const> aNewInputs) {
+/// The order of aNewFcn's inputs aNewInputs that aOldFcn's inputs aOldInputs and its outputs call
+/// for: pure inputs by old input position, then outputs and in-out parameters by old output
+/// position. Either list of inputs is the function's present one, or the one that an earlier pair
+/// plans for it. A parameter without a name matches none: in the old function it has no place, in
+/// the new one it is a name that the old function does not have.
+Permutation computePermutation(CG::Fcn const* aOldFcn, std::span<CG::Var* const> aOldInputs,
+                               CG::Fcn const* aNewFcn, std::span<CG::Var* const> aNewInputs) {
     std::map<std::string, IOPosition> positions;
-    for (std::uint64_t i = 0; i < aOldFcn->inputs().size(); ++i) {
-        IOPosition& position = positions[aOldFcn->inputs()[i]->name()];
+    for (std::uint64_t i = 0; i < aOldInputs.size(); ++i) {
+        char const* name = aOldInputs[i]->name();
+        if (name == nullptr) continue;
+        IOPosition& position = positions[name];
         position.isInput = true;
         position.inputIndex = i;
     }
     for (std::uint64_t j = 0; j < aOldFcn->outputs().size(); ++j) {
-        IOPosition& position = positions[aOldFcn->outputs()[j]->name()];
+        char const* name = aOldFcn->outputs()[j]->name();
+        if (name == nullptr) continue;
+        IOPosition& position = positions[name];
         position.isOutput = true;
         position.outputIndex = j;
     }
@@ -61,7 +68,10 @@ Permutation computePermutation(CG::Fcn const* aOldFcn, CG::Fcn const* aNewFcn,
     // Pure inputs (false) sort before outputs and in-out parameters (true).
     std::map<std::pair<bool, std::uint64_t>, std::uint64_t> order;
     for (std::uint64_t k = 0; k < aNewInputs.size(); ++k) {
-        IOPosition const& position = positions.at(aNewInputs[k]->name());
+        char const* name = aNewInputs[k]->name();
+        // What the lookup of a name that the old function does not have throws.
+        if (name == nullptr) throw std::out_of_range("map::at");
+        IOPosition const& position = positions.at(name);
         bool const pureInput = position.isInput && !position.isOutput;
         auto key = pureInput ? std::pair(false, position.inputIndex)
                              : std::pair(true, position.outputIndex);
@@ -128,18 +138,21 @@ void ReorderDaskernFunctionIO::processScope(CG::Scope* aScope) const {
     if (fMemento == nullptr) return;
 
     // Everything is computed and checked before anything changes, so that a failure leaves the
-    // functions and their calls as they were. A later pair of the same new function sees the order
-    // that an earlier one gave it, as it would after the change.
+    // functions and their calls as they were. A pair sees the orders that earlier pairs plan, as it
+    // would after their change: of its new function, and of its old function when that is an
+    // earlier pair's new function.
     std::map<CG::Fcn*, Reordering> reorderings;
     std::vector<CG::Fcn*> reordered;
+    auto plannedInputs = [&reorderings](CG::Fcn* aFcn) {
+        auto planned = reorderings.find(aFcn);
+        return planned != reorderings.end() ? std::span<CG::Var* const>(planned->second.fInputs)
+                                            : std::span<CG::Var* const>(aFcn->inputs());
+    };
     for (auto const& [oldFcn, newFcn] : fMemento->fFcnPairs) {
         CG_ASSERT(oldFcn != nullptr);
         CG_ASSERT(newFcn != nullptr);
-        auto planned = reorderings.find(newFcn);
-        std::span<CG::Var* const> inputs = planned != reorderings.end()
-                                               ? std::span<CG::Var* const>(planned->second.fInputs)
-                                               : std::span<CG::Var* const>(newFcn->inputs());
-        Permutation permutation = computePermutation(oldFcn, newFcn, inputs);
+        std::span<CG::Var* const> inputs = plannedInputs(newFcn);
+        Permutation permutation = computePermutation(oldFcn, plannedInputs(oldFcn), newFcn, inputs);
         if (isIdentity(permutation)) continue;
         std::vector<CG::Var*> newOrder(permutation.size());
         for (std::uint64_t k = 0; k < permutation.size(); ++k) newOrder[permutation[k]] = inputs[k];

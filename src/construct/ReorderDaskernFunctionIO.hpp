@@ -11,12 +11,16 @@
 //     old(a, b, c) -> (y, b);   new(y, a, b, c)          =>   new(a, c, y, b)
 //
 // The pairs of old and new functions come from the ReferenceParamsMemento that the caller stores
-// in the coder context; without one nothing changes. A new function already in that order, and
-// its calls, stay as they are. Every order and every call is checked before anything changes: an
-// input of a new function that the old one does not have throws std::out_of_range ("map::at"),
-// and two inputs of one name, a new function with outputs, a second pair that would reorder a new
-// function again, or a call of a reordered function with another number of arguments than it has
-// inputs fail an assertion. Each graph is compacted after each call rewritten in it.
+// in the coder context; without one nothing changes. The pairs are taken in order, each against
+// the orders that the pairs before it give: when a pair's old function is an earlier pair's new
+// function, its new function follows the old one's new order. A new function already in that
+// order, and its calls, stay as they are; so do multi-output calls. Every order and every call is
+// checked before anything changes: an input of a new function that the old one does not have, or
+// one without a name, throws std::out_of_range ("map::at"), and two inputs of one name, a new
+// function with outputs, a second pair that would reorder a new function again, or a call of a
+// reordered function with another number of arguments than it has inputs fail an assertion. A
+// parameter of an old function without a name matches no input. Each graph is compacted after
+// each call rewritten in it.
 //
 // Runs only for KTQ code of a chart (see skip). Expects nothing of earlier transforms: the memento
 // is the caller's, and it names each new function once.

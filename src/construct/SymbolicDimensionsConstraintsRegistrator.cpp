@@ -192,11 +192,11 @@ void SymbolicDimensionsConstraintsRegistrator::addConstraintsForExpr(CG::Expr* a
         fExprTypeMap[aExpr] = entry(inputs, 0);
         return;
     case Op::CALL_EXPR:
-        registerPXLFcn(static_cast<CG::CallExpr*>(aExpr)->calleeFcn());
+        registerPXLFcn(static_cast<CG::CallExpr*>(aExpr)->calleeFcnOrNull());
         addConstraintsForFcnCall(static_cast<CG::CallExpr*>(aExpr), inputs);
         return;
     case Op::MULTI_OUTPUT_CALL_EXPR:
-        registerPXLFcn(static_cast<CG::MultiOutputCallExpr*>(aExpr)->calleeFcn());
+        registerPXLFcn(static_cast<CG::MultiOutputCallExpr*>(aExpr)->calleeFcnOrNull());
         addConstraintsForMultiOutputFcnCall(static_cast<CG::MultiOutputCallExpr*>(aExpr), inputs,
                                             outputs);
         return;
@@ -285,8 +285,9 @@ SymbolicDimensionsConstraintsRegistrator::getSymbolicSizes(CG::Expr* aExpr) cons
     }
     case Op::CALL_EXPR:
     case Op::MULTI_OUTPUT_CALL_EXPR:
-        if (symbolicVars != nullptr) {
-            CG::Fcn* callee = static_cast<CG::AbstractCallExpr*>(aExpr)->calleeFcn();
+        // An indirect call has no callee to look up: its own type is all there is.
+        if (CG::Fcn* callee = static_cast<CG::AbstractCallExpr*>(aExpr)->calleeFcnOrNull();
+            symbolicVars != nullptr && callee != nullptr) {
             for (CG::Var* output : callee->outputs())
                 if (CG::MatrixType* const* kept = symbolicVars->get(output))
                     return asStaticMatrix(*kept);
@@ -420,8 +421,11 @@ void SymbolicDimensionsConstraintsRegistrator::addSymbolicConstraintsForMatrixIn
 
 void SymbolicDimensionsConstraintsRegistrator::addConstraintsForFcnCall(
     CG::CallExpr* aCall, MatrixTypes const& aInputs) const {
+    // An indirect call has no parameters to pair the arguments with.
+    CG::Fcn* callee = aCall->calleeFcnOrNull();
+    if (callee == nullptr) return;
     unsigned k = 0;
-    for (CG::Var* parameter : aCall->calleeFcn()->inputs()) {
+    for (CG::Var* parameter : callee->inputs()) {
         if (k >= aInputs.size()) return;
         if (CG::StaticMatrixType* declared = asStaticMatrix(parameter->type()))
             addConstraintForSymbolicSizes(aCall, declared, aInputs[k], false);
@@ -431,7 +435,8 @@ void SymbolicDimensionsConstraintsRegistrator::addConstraintsForFcnCall(
 
 void SymbolicDimensionsConstraintsRegistrator::addConstraintsForMultiOutputFcnCall(
     CG::MultiOutputCallExpr* aCall, MatrixTypes const& aInputs, MatrixTypes const& aOutputs) const {
-    CG::Fcn* callee = aCall->calleeFcn();
+    CG::Fcn* callee = aCall->calleeFcnOrNull();
+    if (callee == nullptr) return;
     unsigned k = 0;
     for (CG::Var* parameter : callee->inputs()) {
         if (k >= aInputs.size()) break;
@@ -453,7 +458,7 @@ void SymbolicDimensionsConstraintsRegistrator::addConstraintsForVar(MatrixTypes 
 }
 
 void SymbolicDimensionsConstraintsRegistrator::registerPXLFcn(CG::Fcn* aCallee) const {
-    if (symbolicDimensionsAllowedInNumericLanguage()) return;
+    if (aCallee == nullptr || symbolicDimensionsAllowedInNumericLanguage()) return;
     cdr::FcnInfo const* fcnInfo = fCtxCoder->getFcnInfo(aCallee);
     if (fcnInfo == nullptr) return;
     for (CdrFcnTypeEnum kind : kNumericLanguageCallees)

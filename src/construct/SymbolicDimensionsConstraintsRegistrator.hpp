@@ -8,11 +8,12 @@
 //     double[N][3] a; double[M][3] b; double[3] v;
 //     y = a + b;                         equal:        M -> {N}
 //     x = a[2][0];                       greater-than: N -> {2}
-//     v = f(v);  (fcn f(double[K]))      equal:        K -> {3}
+//     f(v);      (fcn f(double[K]))      equal:        3 -> {K}
 //
 // A symbolic dimension that reaches a function of the numeric language is reported on the chart
 // unless the environment allows it there (DKFEAT_SymbolicDimensionsInPELLAMFunctionBlock); the
-// relation is kept all the same.
+// relation is kept all the same. An indirect call pairs no arguments with parameters: it has no
+// callee whose parameters are known.
 //
 // Expects typed IR in which colon-equal assignments and the coverage nodes of matrix assignments
 // are gone (QuorvelContextSensitiveTypeChecking, RemoveAssignmentCoverage).

@@ -57,6 +57,23 @@ struct Rig {
         return fReader.readFcn(aDecls, aBody, aName);
     }
 
+    /// Appends a parameter without a name to aFcn, as its last input when aIsInput, else as its
+    /// last output.
+    void addNameless(CG::Fcn* aFcn, bool aIsInput) {
+        auto* var = fCtx.pool()->make<CG::Var>(&fCtx, nullptr, fTypes.sint32Type());
+        int const numInputs = aFcn->numInputs();
+        if (aIsInput) {
+            // The outputs follow the inputs in the input/output scope.
+            std::vector<CG::Var*> outputs = aFcn->outputs();
+            for (CG::Var* output : outputs) aFcn->ioScope()->remove(output);
+            aFcn->ioScope()->append(var);
+            for (CG::Var* output : outputs) aFcn->ioScope()->append(output);
+        } else {
+            aFcn->ioScope()->append(var);
+        }
+        aFcn->adjustTypeBasedOnIoScope(aIsInput ? numInputs + 1 : numInputs);
+    }
+
     void store(Pairs aPairs) {
         auto memento = std::make_unique<QV::xform::ReferenceParamsMemento>();
         memento->fFcnPairs = std::move(aPairs);
@@ -186,6 +203,56 @@ TEST(ReorderDaskernFunctionIO, ACallerComputesWhatItDidBefore) {
     EXPECT_EQ(difference(), 5);
 }
 
+TEST(ReorderDaskernFunctionIO, APairOfAnEarlierNewFunctionFollowsItsNewOrder) {
+    // Pair by pair, g becomes g(a, b, y) first; h then takes g's inputs, all pure ones, in that
+    // order, not in the order g had when the run began.
+    Rig rig;
+    CG::Fcn* f = rig.old("f", {"a", "b"}, {"y"});
+    CG::Fcn* g = rig.fcn("g", "in int32* y; in int32 a; in int32 b;", "*y = a - b;");
+    CG::Fcn* h = rig.fcn("h", "in int32 b; in int32* y; in int32 a;", "*y = a * 10 + b;");
+    CG::Fcn* step = rig.fcn("step", "in int32 p; in int32 q; out int32 r; int32 t;",
+                            "g(&t, p, q); h(q, &r, t);");
+    auto result = [&] {
+        QvTest::Evaluator run(&rig.fCtx);
+        CG::Type* int32 = rig.fTypes.sint32Type();
+        std::vector<QvTest::Value> outputs =
+            run.call(step, {QvTest::Value::integer(int32, 9), QvTest::Value::integer(int32, 2)});
+        return outputs.at(0).asInt();
+    };
+    // t = 9 - 2, r = t * 10 + 2.
+    EXPECT_EQ(result(), 72);
+    rig.store({{f, g}, {g, h}});
+    rig.run();
+    EXPECT_EQ(parameters(g), (Names{"a", "b", "y"}));
+    EXPECT_EQ(parameters(h), (Names{"a", "b", "y"}));
+    EXPECT_EQ(text(step), "g(p, q, &t); h(t, q, &r);");
+    EXPECT_EQ(result(), 72);
+}
+
+TEST(ReorderDaskernFunctionIO, AnOldParameterWithoutANameHasNoPlace) {
+    Rig rig;
+    CG::Fcn* f = rig.old("f", {"a"}, {"y"});
+    rig.addNameless(f, true);
+    rig.addNameless(f, false);
+    CG::Fcn* g = rig.fcn("g", "in int32* y; in int32 a;");
+    CG::Fcn* step = rig.fcn("step", "int32 p, q;", "g(p, q);");
+    rig.store({{f, g}});
+    rig.run();
+    EXPECT_EQ(parameters(g), (Names{"a", "y"}));
+    EXPECT_EQ(text(step), "g(q, p);");
+}
+
+TEST(ReorderDaskernFunctionIO, LeavesMultiOutputCallsAlone) {
+    Rig rig;
+    CG::Fcn* f = rig.old("f", {"a", "b"}, {"y"});
+    CG::Fcn* g = rig.fcn("g", "in int32* y; in int32 a; in int32 b;");
+    CG::Fcn* step = rig.fcn("step", "int32 p, q, r;", "g(p, q, r); [] = g(p, q, r);");
+    rig.store({{f, g}});
+    rig.run();
+    EXPECT_EQ(parameters(g), (Names{"a", "b", "y"}));
+    EXPECT_EQ(text(step), "g(q, r, p); [] = g(p, q, r);");
+}
+
 TEST(ReorderDaskernFunctionIO, RewritesTheCallsOfEveryPairInTheFunctionsOfTheScopeOnly) {
     Rig rig;
     CG::Fcn* f1 = rig.old("f1", {"a", "b"}, {"y"});
@@ -251,13 +318,21 @@ TEST(ReorderDaskernFunctionIO, ChangesNothingWithoutAnOrderToChange) {
 }
 
 TEST(ReorderDaskernFunctionIO, AFaultyPairOrCallStopsTheRunBeforeAnythingChanges) {
-    enum class Fault { UnknownName, RepeatedName, NewHasOutputs, NewTwice, ArgumentCount };
+    enum class Fault {
+        UnknownName,
+        NamelessInput,
+        RepeatedName,
+        NewHasOutputs,
+        NewTwice,
+        ArgumentCount
+    };
     struct Row {
         Fault fFault;
         char const* fFailure;
     };
     Row const rows[] = {
         {Fault::UnknownName, "map::at"},
+        {Fault::NamelessInput, "map::at"},
         {Fault::RepeatedName, "Assertion failed: inputNameIsUnique"},
         {Fault::NewHasOutputs, "Assertion failed: !aNewFcn->outputs().hasCurrent()"},
         {Fault::NewTwice, "Assertion failed: insert.second"},
@@ -279,6 +354,10 @@ TEST(ReorderDaskernFunctionIO, AFaultyPairOrCallStopsTheRunBeforeAnythingChanges
         case Fault::UnknownName:
             g2->addInput("y", rig.fTypes.sint32Type());
             g2->addInput("z", rig.fTypes.sint32Type());
+            break;
+        case Fault::NamelessInput:
+            g2->addInput("y", rig.fTypes.sint32Type());
+            rig.addNameless(g2, true);
             break;
         case Fault::RepeatedName:
             g2->addInput("y", rig.fTypes.sint32Type());

@@ -1,7 +1,10 @@
 #include "construct/SymbolicDimensionsConstraintsRegistrator.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
@@ -303,6 +306,53 @@ TEST(SymbolicDimensionsConstraintsRegistrator, TheSymbolicVariableMapGivesTheKep
     rig.chartCoder().setSymbolicVarMap(kept);
     rig.run();
     EXPECT_EQ(rig.equal(), "M:{N} K:{M}");
+}
+
+TEST(SymbolicDimensionsConstraintsRegistrator, AnIndirectCallHasNoCalleeToPairOrReport) {
+    struct Row {
+        char const* fBody;
+        bool fIndirect;
+        char const* fEqual;
+        std::size_t fReports;
+    };
+    for (Row const& row : {
+             // Called directly, a callee pairs its parameters and is reported as a numeric-language
+             // function for each relation of a symbolic size; p gives the kept type of its output.
+             Row{"b = p(a);", false, "K:{N} M:{Q}", 1},
+             // Called through another expression, the call has its own type only.
+             Row{"b = p(a);", true, "L:{M}", 0},
+             Row{"[b] = h(a);", false, "K:{N} L:{M}", 2},
+             Row{"[b] = h(a);", true, "", 0},
+         }) {
+        SCOPED_TRACE(std::string(row.fBody) + (row.fIndirect ? " indirect" : " direct"));
+        FeatureValue feature(0);
+        Rig rig;
+        CG::Fcn* caller = rig.fcn("fcn p(double[K][3]) -> (double[L][3]); "
+                                  "pure fcn h(double[K][3]) -> (double[L][3] o1); "
+                                  "double[N][3] a; double[M][3] b; int32 q;",
+                                  row.fBody);
+        CG::Fcn* p = rig.prototype("p");
+        for (CG::Fcn* callee : {p, rig.prototype("h")})
+            rig.fChart.coder().setFcnInfo(callee, {.fType = kNumericLanguageFcn});
+        CG::MemPool* pool = rig.chartCoder().chartCoderSlot14();
+        auto* kept = pool->make<QV::cdr::SymbolicVarMap>(pool);
+        kept->put(p->outputs()[0],
+                  static_cast<CG::MatrixType*>(rig.fReader.readType("double[Q][3]")), nullptr);
+        rig.chartCoder().setSymbolicVarMap(kept);
+        if (row.fIndirect) {
+            std::vector<CG::AbstractCallExpr*> found;
+            for (CG::Stmt* stmt : CG::statements(caller->cfg()))
+                for (CG::AbstractCallExpr* call : CG::postOrder<CG::AbstractCallExpr>(stmt))
+                    found.push_back(call);
+            ASSERT_EQ(found.size(), 1U);
+            found[0]->callee()->replaceWith(rig.fReader.readExpr(caller, "q"));
+            ASSERT_EQ(found[0]->calleeFcnOrNull(), nullptr);
+        }
+        rig.run();
+        EXPECT_EQ(rig.equal(), row.fEqual);
+        EXPECT_EQ(rig.greater(), "");
+        EXPECT_EQ(rig.diagnostics().size(), row.fReports);
+    }
 }
 
 TEST(SymbolicDimensionsConstraintsRegistrator, BrokenInvariantsFailAssertions) {
