@@ -78,6 +78,12 @@ struct TransformOptionSettings {
     bool fOption9 = false;
     /// Record calls from a chart into block-diagram functions whose argument types differ.
     bool fOption15 = false;
+    /// The row-major check of numeric-language function blocks is wanted at all.
+    bool fEnablesRowMajorPfbCheck = false;
+    bool fDisablesRowMajorPfbCheck = false;
+    bool fDisablesRowMajorPfbCheckForKtq = false;
+    bool fDisablesRowMajorPfbCheckForDkStruct = false;
+    bool fDisablesRowMajorChartCheck = false;
 };
 
 class TransformOptions {
@@ -86,6 +92,15 @@ public:
     bool option3() const { return fSettings.fOption3; }
     bool option9() const { return fSettings.fOption9; }
     bool option15() const { return fSettings.fOption15; }
+    bool enablesRowMajorPfbCheck() const { return fSettings.fEnablesRowMajorPfbCheck; }
+    bool disablesRowMajorPfbCheck() const { return fSettings.fDisablesRowMajorPfbCheck; }
+    bool disablesRowMajorPfbCheckForKtq() const {
+        return fSettings.fDisablesRowMajorPfbCheckForKtq;
+    }
+    bool disablesRowMajorPfbCheckForDkStruct() const {
+        return fSettings.fDisablesRowMajorPfbCheckForDkStruct;
+    }
+    bool disablesRowMajorChartCheck() const { return fSettings.fDisablesRowMajorChartCheck; }
 
 private:
     TransformOptionSettings fSettings;
