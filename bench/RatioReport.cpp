@@ -87,7 +87,13 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"ReplaceMatrixPointerArithmeticExpr/wide", 0.0},
                                {"ReplaceMatrixPointerArithmeticExpr/long", 0.0},
                                {"TransformSizeof/wide", 0.0},
-                               {"TransformSizeof/long", 0.0}};
+                               {"TransformSizeof/long", 0.0},
+                               {"RowMajorPellamFcnCompatibility/wide", 0.0},
+                               {"RowMajorPellamFcnCompatibility/long", 0.0},
+                               {"RowMajorQuorvelCompatibility/wide", 0.0},
+                               {"RowMajorQuorvelCompatibility/long", 0.0},
+                               {"MinMax/wide", 0.0},
+                               {"MinMax/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;
