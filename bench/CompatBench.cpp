@@ -1,8 +1,9 @@
 // The row-major checks and the minimum and maximum recognition, each on input that it reports or
 // rewrites:
 //
-//     RowMajorPellamFcnCompatibility   y_k = x_k + z, every statement with locals of its own,
-//                                      the last function holding a row-major matrix
+//     RowMajorPellamFcnCompatibility   y_k = x_k + x_k, every statement with locals of its own,
+//                                      declared before the statements; the last function holds
+//                                      a row-major matrix
 //     RowMajorQuorvelCompatibility     y = cc(m, v) + cc(m, v), m double[2][3], cc custom code
 //     MinMax                           y = a < b ? a : b;  y = a > b ? a : b;
 //
@@ -77,10 +78,20 @@ struct PellamProgram : Program {
     PellamProgram(std::int64_t aMinNodes, bool aWide) {
         CG::Type* real = fTypes.doubleType();
         CG::Type* matrix = fTypes.matrixType(real, {2, 3});
-        build(aMinNodes, aWide, [&](CG::CoreConstructionFacade& f, int) {
-            CG::Var* x = f.localV("x", matrix);
-            CG::Var* y = f.localV("y", matrix);
-            return f.assignE(y, f.addE(f.derefE(x), f.derefE(x)));
+        // The locals of every 32 statements are declared before them, as a function's locals
+        // are declared before its body is made.
+        std::vector<CG::Var*> locals;
+        build(aMinNodes, aWide, [&](CG::CoreConstructionFacade& f, int aIndex) {
+            if (aIndex % kWideStatements == 0) {
+                locals.clear();
+                for (int i = 0; i < kWideStatements; ++i) {
+                    locals.push_back(f.localV("x", matrix));
+                    locals.push_back(f.localV("y", matrix));
+                }
+            }
+            auto slot = static_cast<std::size_t>(aIndex % kWideStatements) * 2;
+            return f.assignE(locals[slot + 1],
+                             f.addE(f.derefE(locals[slot]), f.derefE(locals[slot])));
         });
         // Found only at the end of the scan.
         CG::CoreConstructionFacade(fFcns.back(), nullptr)

@@ -102,13 +102,17 @@ private:
 bool MajorityLoweringTools::scopeHasRowMajorTypes(Scope* aScope,
                                                   bool aConsiderExternalFcnMajority) {
     RowMajorTypeFinder finder;
-    for (Var* var : ScopeTreeIterator<Var>(aScope))
-        if (finder.holdsRowMajorMatrix(var->type())) return true;
-    for (Fcn* fcn : ScopeTreeIterator<Fcn>(aScope)) {
-        if (aConsiderExternalFcnMajority && fcn->fcnKind() == FcnKind::ExternalPrototype &&
-            fcn->majorityMode() == FcnFlags::ExternalFcnMajorityModes::RowMajor)
-            return true;
-        if (finder.holdsRowMajorMatrix(fcn->fcnType())) return true;
+    // One walk over the members: on a large scope the walk itself, not the types, is the cost.
+    for (Symbol* symbol : ScopeTreeIterator<Symbol>(aScope)) {
+        if (Var::isa(symbol)) {
+            if (finder.holdsRowMajorMatrix(static_cast<Var*>(symbol)->type())) return true;
+        } else if (Fcn::isa(symbol)) {
+            auto* fcn = static_cast<Fcn*>(symbol);
+            if (aConsiderExternalFcnMajority && fcn->fcnKind() == FcnKind::ExternalPrototype &&
+                fcn->majorityMode() == FcnFlags::ExternalFcnMajorityModes::RowMajor)
+                return true;
+            if (finder.holdsRowMajorMatrix(fcn->fcnType())) return true;
+        }
     }
     return false;
 }

@@ -150,7 +150,9 @@ void RecognizeMinMax::transformScope(Scope* aScope, Service const& /*aService*/)
                 Fcn* minMax = fPredicate->getMinMaxFcn(choice.fKind, type);
                 if (minMax == nullptr) continue;
                 std::array<Expr*, 2> inputs{choice.fFirst, choice.fSecond};
-                conditional->replaceWith(nodes.callExpr(minMax, inputs, conditional->type()));
+                CallExpr* call = nodes.callExpr(minMax, inputs, conditional->type());
+                call->propagateTags(conditional, cfg->ctx());
+                conditional->replaceWith(call);
             }
     }
 }

@@ -16,6 +16,7 @@
 // evaluated them: variables, constants, dereferences, members and elements, casts and arithmetic
 // of those, spelt the same in the comparison and in the branches. Operands, branches and the
 // conditional must all have one type. Conditionals nested in the operands are recognised first.
+// The call takes the conditional's type and tags.
 
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/transform/ScopeTransform.hpp"

@@ -1,6 +1,10 @@
 #include "cg_ir/transform/RecognizeMinMax.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/Tag.hpp"
+#include "cg_ir/expr/Expr.hpp"
+#include "cg_ir/iterator/ExprPostOrderIterator.hpp"
+#include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/type/Type.hpp"
@@ -13,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +67,26 @@ TEST(RecognizeMinMax, LeavesWhatItCannotRewriteExactly) {
             {"z = x < y ? x : y;", "z = min(x, y);"},
         },
         recognize);
+}
+
+TEST(RecognizeMinMax, TheCallTakesTheConditionalsSourceLocation) {
+    QvTest::ReadResult read = QvTest::readFcn("int32 a, b, c;", "c = a < b ? a : b;");
+    auto findIn = [&read]<class T>(T*) {
+        CG::Expr* found = nullptr;
+        for (CG::Stmt* stmt : CG::statements(read.cfg()))
+            for (T* expr : CG::postOrder<T>(stmt)) found = expr;
+        return found;
+    };
+    CG::Expr* conditional = findIn(static_cast<CG::ConditionalExpr*>(nullptr));
+    ASSERT_NE(conditional, nullptr);
+    CG::SourceLocation const location{7, 3, 11, 0};
+    read.fCtx->tags().set(conditional, CG::TagSourceLocation::category(),
+                          std::make_unique<CG::TagSourceLocation>(location));
+    recognize(read.fFcn);
+    CG::Expr* call = findIn(static_cast<CG::CallExpr*>(nullptr));
+    ASSERT_NE(call, nullptr);
+    ASSERT_NE(call->getLocation(), nullptr);
+    EXPECT_EQ(*call->getLocation(), location);
 }
 
 /// Runs f(u1, u2) on the pairs, before and after the recognition; expects the same results.
