@@ -105,7 +105,13 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"CreateSimStateVariables/wide", 0.0},
                                {"CreateSimStateVariables/long", 0.0},
                                {"PopulateParameterScope/wide", 0.0},
-                               {"PopulateParameterScope/long", 0.0}};
+                               {"PopulateParameterScope/long", 0.0},
+                               {"RowMajorPellamFcnCompatibility/wide", 0.0},
+                               {"RowMajorPellamFcnCompatibility/long", 0.0},
+                               {"RowMajorQuorvelCompatibility/wide", 0.0},
+                               {"RowMajorQuorvelCompatibility/long", 0.0},
+                               {"MinMax/wide", 0.0},
+                               {"MinMax/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

@@ -214,6 +214,9 @@ public:
     /// Whether the chart still switches partitions of its own; lowering a switch clears it.
     bool getPartitionFlag() const { return fPartitionFlag; }
     void setPartitionFlag(bool aFlag) { fPartitionFlag = aFlag; }
+    /// Whether the chart's data reach code that cannot take a row-major layout.
+    bool needsRowMajorChartCheck() const { return fNeedsRowMajorChartCheck; }
+    void setNeedsRowMajorChartCheck(bool aNeeds) { fNeedsRowMajorChartCheck = aNeeds; }
 
     // The names that simulation raises or switches, in order of registration.
     void registerRaisedEventName(std::u16string const& aName) { fRaisedEvents.push_back(aName); }
@@ -258,6 +261,7 @@ private:
     CG::Type* fSimStateEnumType = nullptr;
     CG::Var* fSimStateVar1 = nullptr;
     CG::Var* fSimStateVar2 = nullptr;
+    bool fNeedsRowMajorChartCheck = false;
     std::vector<std::u16string> fRaisedEvents;
     std::vector<std::u16string> fDisabledPartitions;
     std::vector<std::u16string> fEnabledPartitions;

@@ -211,6 +211,8 @@ struct CompileSettingsData {
     std::uint32_t fCycleDepthLimit = 256;
     /// Complex data is allowed in generated code.
     bool fSettingFlag3 = false;
+    /// Matrices of the generated code are laid out row by row.
+    bool fRowMajorArrayLayout = false;
 };
 
 class CompileSettings {
@@ -218,6 +220,7 @@ public:
     explicit CompileSettings(CompileSettingsData aData = {}) : fData(aData) {}
     std::uint32_t getCycleDepthLimit() const { return fData.fCycleDepthLimit; }
     bool settingFlag3() const { return fData.fSettingFlag3; }
+    bool isRowMajorArrayLayout() const { return fData.fRowMajorArrayLayout; }
 
 private:
     CompileSettingsData fData;

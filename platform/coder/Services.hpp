@@ -80,6 +80,12 @@ struct TransformOptionSettings {
     bool fOption15 = false;
     /// No data-written vector for run-time error checking.
     bool fDisablesDataWrittenVector = false;
+    /// The row-major check of numeric-language function blocks is wanted at all.
+    bool fEnablesRowMajorPfbCheck = false;
+    bool fDisablesRowMajorPfbCheck = false;
+    bool fDisablesRowMajorPfbCheckForKtq = false;
+    bool fDisablesRowMajorPfbCheckForDkStruct = false;
+    bool fDisablesRowMajorChartCheck = false;
 };
 
 class TransformOptions {
@@ -89,6 +95,15 @@ public:
     bool option9() const { return fSettings.fOption9; }
     bool option15() const { return fSettings.fOption15; }
     bool disablesDataWrittenVector() const { return fSettings.fDisablesDataWrittenVector; }
+    bool enablesRowMajorPfbCheck() const { return fSettings.fEnablesRowMajorPfbCheck; }
+    bool disablesRowMajorPfbCheck() const { return fSettings.fDisablesRowMajorPfbCheck; }
+    bool disablesRowMajorPfbCheckForKtq() const {
+        return fSettings.fDisablesRowMajorPfbCheckForKtq;
+    }
+    bool disablesRowMajorPfbCheckForDkStruct() const {
+        return fSettings.fDisablesRowMajorPfbCheckForDkStruct;
+    }
+    bool disablesRowMajorChartCheck() const { return fSettings.fDisablesRowMajorChartCheck; }
 
 private:
     TransformOptionSettings fSettings;

@@ -97,6 +97,17 @@ public:
                                         std::string(aMember))) {}
 };
 
+QV_PLAIN_MESSAGE(RowMajorNotSupportedForCustomCodeFcnWithND, detail::kCdr);
+
+/// The named chart or context has row-major types where the numeric-language function block
+/// cannot take them.
+class QV_XFORM_EXPORT RowMajorIncompatibleInPFB : public resource_core::BaseMsgID {
+public:
+    explicit RowMajorIncompatibleInPFB(std::u16string aName)
+        : BaseMsgID(
+              detail::makeMessage(detail::kCdr, "RowMajorIncompatibleInPFB", std::move(aName))) {}
+};
+
 } // namespace cdr
 
 #undef QV_PLAIN_MESSAGE

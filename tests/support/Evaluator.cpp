@@ -304,7 +304,9 @@ Value storedIntegers(Value aValue, Type* aType) {
 /// aValue as a value of aType, as an assignment or a parameter converts it.
 Value convert(Value aValue, Type* aType, Modes aModes) {
     Type* type = bare(aType);
-    if (type == nullptr) return aValue;
+    // A parameter or result of unknown type, as a run-time function that takes any value has,
+    // takes the value as it is.
+    if (type == nullptr || type->typeKind() == CG::TypeKind::Unknown) return aValue;
     auto mismatch = [&] {
         return EvalError("cannot put " + aValue.toString() + " into " + type->toString());
     };

@@ -174,6 +174,20 @@ ComplexConst* ConstFactory::complexConst(Type* aComplexType, QuasiNumericConst* 
     return constant;
 }
 
+Fcn* ConstFactory::externFcn_1_2(std::string_view aName, Type* aResultType,
+                                 std::string_view aResultName, Type* aInput1Type,
+                                 std::string_view aInput1Name, Type* aInput2Type,
+                                 std::string_view aInput2Name) const {
+    Scope* scope = fScope;
+    CG_ASSERT(scope != nullptr);
+    return FcnBuilderEz(scope, aName)
+        .kind(static_cast<int>(FcnKind::ExternalPrototype))
+        .input(aInput1Name, aInput1Type)
+        .input(aInput2Name, aInput2Type)
+        .output(aResultName, aResultType)
+        .create();
+}
+
 FcnBuilder::FcnBuilder(Scope* aScope, std::string_view aName) : fScope(aScope) {
     Ctx* ctx = aScope->ctx();
     char const* name = ctx->cgString(aName);

@@ -75,6 +75,11 @@ public:
     EnumConst* enumConst(EnumType* aType, std::int64_t aValue, char const* aName = nullptr) const;
     ComplexConst* complexConst(Type* aComplexType, QuasiNumericConst* aReal,
                                QuasiNumericConst* aImag) const;
+    /// A prototype of an external function of one result and two inputs, named as given, at the
+    /// end of the factory's scope.
+    Fcn* externFcn_1_2(std::string_view aName, Type* aResultType, std::string_view aResultName,
+                       Type* aInput1Type, std::string_view aInput1Name, Type* aInput2Type,
+                       std::string_view aInput2Name) const;
 
 private:
     QuasiNumericConst* finish(QuasiNumericConst* aConst, char const* aText) const;

@@ -37,6 +37,9 @@ public:
     bool isImported() const { return fImported; }
     void setIsImported(bool aImported) { fImported = aImported; }
 
+    /// Every symbol is one: a walk for Symbol yields all members.
+    static bool isa(Symbol const* aSymbol) { return aSymbol != nullptr; }
+
 protected:
     Symbol(Ctx* aCtx, SymbolKind aKind, char const* aName)
         : fCtx(aCtx), fName(aName), fSymbolKind(aKind) {}

@@ -9,6 +9,7 @@
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
+#include "cg_ir/iterator/ScopeTreeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -48,6 +49,70 @@ bool MajorityLoweringTools::holdsColumnMajorMatrix(Type* aType, std::set<Type*>&
         auto* aggregate = static_cast<AggregateType*>(aType);
         for (int i = 0; i < aggregate->numFields(); ++i)
             if (holdsColumnMajorMatrix(aggregate->fieldType(i), aVisiting)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+/// Finds row-major matrices in types; what it has examined once it never examines again, so a
+/// scan of many variables of few types costs in proportion to the variables.
+class RowMajorTypeFinder {
+public:
+    bool holdsRowMajorMatrix(Type* aType) {
+        fPending.clear();
+        push(aType);
+        while (!fPending.empty()) {
+            Type* type = fPending.back();
+            fPending.pop_back();
+            if (MatrixType::isa(type)) {
+                auto* matrix = static_cast<MatrixType*>(type);
+                if (!matrix->isColumnMajor()) return true;
+                push(matrix->base());
+            } else if (ComplexType::isa(type)) {
+                push(static_cast<ComplexType*>(type)->base());
+            } else if (PointerType::isa(type)) {
+                push(static_cast<PointerType*>(type)->pointee());
+            } else if (AggregateType::isa(type)) {
+                auto* aggregate = static_cast<AggregateType*>(type);
+                for (int i = 0; i < aggregate->numFields(); ++i) push(aggregate->fieldType(i));
+            } else if (FcnType::isa(type)) {
+                auto* fcnType = static_cast<FcnType*>(type);
+                for (Type* input : fcnType->inputs()) push(input);
+                for (Type* output : fcnType->outputs()) push(output);
+            }
+        }
+        return false;
+    }
+
+private:
+    void push(Type* aType) {
+        if (aType == nullptr) return;
+        Type* type = aType->unqualified();
+        if (fSeen.insert(type).second) fPending.push_back(type);
+    }
+
+    // A type seen before either held no row-major matrix or ended the scan that met it.
+    std::unordered_set<Type*> fSeen;
+    std::vector<Type*> fPending;
+};
+
+} // namespace
+
+bool MajorityLoweringTools::scopeHasRowMajorTypes(Scope* aScope,
+                                                  bool aConsiderExternalFcnMajority) {
+    RowMajorTypeFinder finder;
+    // One walk over the members: on a large scope the walk itself, not the types, is the cost.
+    for (Symbol* symbol : ScopeTreeIterator<Symbol>(aScope)) {
+        if (Var::isa(symbol)) {
+            if (finder.holdsRowMajorMatrix(static_cast<Var*>(symbol)->type())) return true;
+        } else if (Fcn::isa(symbol)) {
+            auto* fcn = static_cast<Fcn*>(symbol);
+            if (aConsiderExternalFcnMajority && fcn->fcnKind() == FcnKind::ExternalPrototype &&
+                fcn->majorityMode() == FcnFlags::ExternalFcnMajorityModes::RowMajor)
+                return true;
+            if (finder.holdsRowMajorMatrix(fcn->fcnType())) return true;
+        }
     }
     return false;
 }

@@ -26,6 +26,7 @@ class Ctx;
 class Expr;
 class Fcn;
 class MemPool;
+class Scope;
 class TagSourceLocation;
 class Type;
 
@@ -55,6 +56,11 @@ public:
     /// stays. Costs in proportion to the function's size. Each flip put in adds to aFlips, when
     /// given, the source location of the value flipped (or null) with the value 1 for a flip to
     /// row-major and 0 for one to column-major.
+    /// Whether a variable or a function of aScope, or of a scope nested in it, has a type that
+    /// holds a row-major matrix (through matrix elements, complex values, pointers, aggregate
+    /// fields and parameters); with aConsiderExternalFcnMajority, an external prototype that
+    /// takes its matrices row-major counts too. Each type is examined once.
+    static bool scopeHasRowMajorTypes(Scope* aScope, bool aConsiderExternalFcnMajority);
     static void makeMajorityTypeCorrect(Fcn* aFcn, RemoveExistingFlipMajority aRemove,
                                         MultiMap<TagSourceLocation*, int>* aFlips);
 

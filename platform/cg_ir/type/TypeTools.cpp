@@ -63,6 +63,11 @@ bool cg_type_is_scalar(Type const* aType) {
            AggregateType::isa(aType);
 }
 
+bool cg_type_is_real(Type const* aType) {
+    return aType != nullptr &&
+           (aType->typeKind() == TypeKind::Double || aType->typeKind() == TypeKind::Single);
+}
+
 int cg_type_numeric_nbits(Type const* aType) {
     if (QuasiNumericType::isa(aType)) return static_cast<QuasiNumericType const*>(aType)->numBits();
     if (EnumType::isa(aType))

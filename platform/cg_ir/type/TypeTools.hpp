@@ -62,6 +62,8 @@ Type* cg_type_complex_base_any(Type* aType);
 /// A single value: a quasi-numeric, complex, enumeration or aggregate type. Matrices, pointers,
 /// functions and the plain kinds are not scalars.
 bool cg_type_is_scalar(Type const* aType);
+/// A floating value, double or single, qualified or not: the types that compute as reals.
+bool cg_type_is_real(Type const* aType);
 /// The width in bits of a quasi-numeric type, or of an enumeration's base type; 0 for any other.
 int cg_type_numeric_nbits(Type const* aType);
 

@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/symbol/Scope.hpp"
@@ -183,6 +184,52 @@ TEST(MajorityLoweringTools, PassesAnAddressOfTheOtherLayoutThroughATemporaryCopi
             EXPECT_EQ(outputs[2].at({1, 0}).asDouble(), row.fWritten) << row.fBody;
             EXPECT_EQ(outputs[2].at({0, 1}).asDouble(), 5.0) << row.fBody;
         }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MajorityLoweringTools, FindsRowMajorTypesInVariablesAndSignatures) {
+    struct Row {
+        char const* fDecls;
+        bool fHas;
+    };
+    Row const rows[] = {
+        {"double[2][2] a; int32 i; fcn g(double[3]) -> (double);", false},
+        {"double[2][2] rowmajor a;", true},
+        {"in double[2][2] rowmajor u;", true},
+        {"double[2][2] rowmajor* p;", true},
+        {"struct S { int32 k; complex<double>[2][3] rowmajor m; } s;", true},
+        {"fcn r(int32, double[2][2] rowmajor*) -> ();", true},
+        // A structure that points to itself is examined once.
+        {"struct N { struct N* next; double[2][2] m; } n;", false},
+        {"struct L { struct L* next; double[2][2] rowmajor m; } l;", true},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read = QvTest::readFcn(row.fDecls, "");
+        CG::Scope* scope = read.fCtx->globalScope();
+        EXPECT_EQ(MajorityLoweringTools::scopeHasRowMajorTypes(scope, false), row.fHas)
+            << row.fDecls;
+        EXPECT_EQ(MajorityLoweringTools::scopeHasRowMajorTypes(scope, true), row.fHas)
+            << row.fDecls;
+    }
+}
+
+TEST(MajorityLoweringTools, CountsARowMajorExternalFunctionOnlyWhenAsked) {
+    QvTest::ReadResult read = QvTest::readFcn("double[2][2] a;", "");
+    CG::Scope* scope = read.fCtx->globalScope();
+    CG::Fcn* external = CG::FcnBuilderEz(scope->createChild("external"), "ext")
+                            .kind(static_cast<int>(CG::FcnKind::ExternalPrototype))
+                            .input("x", read.fFcn->localScope()->findVar("a")->type())
+                            .create();
+    EXPECT_FALSE(MajorityLoweringTools::scopeHasRowMajorTypes(scope, true));
+    external->setMajorityMode(CG::FcnFlags::ExternalFcnMajorityModes::RowMajor);
+    EXPECT_FALSE(MajorityLoweringTools::scopeHasRowMajorTypes(scope, false));
+    EXPECT_TRUE(MajorityLoweringTools::scopeHasRowMajorTypes(scope, true));
+    // An ordinary function's majority is no external layout.
+    external->setFcnKind(CG::FcnKind::Ordinary);
+    EXPECT_FALSE(MajorityLoweringTools::scopeHasRowMajorTypes(scope, true));
 }
 
 } // namespace
