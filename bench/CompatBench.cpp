@@ -146,10 +146,15 @@ void pellam(benchmark::State& aState, bool aWide) {
     bench::timeOnFreshCases<PellamProgram>(
         aState, aWide,
         [&](PellamProgram const& aProgram) {
+            services.errors().clear();
             QV::xform::RowMajorPellamFcnCompatibility(&services, aProgram.fCoder.get())
                 .apply(aProgram.fScope);
         },
-        [&](PellamProgram const&) { return reported(services); });
+        [&](PellamProgram const&) {
+            // Once on the chart, once on the context.
+            return services.errors().diagnostics().size() == 2 ? std::string()
+                                                               : "not reported on both places";
+        });
 }
 
 void quorvel(benchmark::State& aState, bool aWide) {

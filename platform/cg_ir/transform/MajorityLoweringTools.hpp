@@ -51,16 +51,16 @@ public:
 
     /// A call of the flip function; its input 0 is the value flipped.
     static bool isFlipMajorityExpr(Expr const* aExpr);
-    /// Puts flips where layouts differ, after removing the existing ones when asked: those that
-    /// stand where the layouts are compared, so that a flip elsewhere, below a subscript say,
-    /// stays. Costs in proportion to the function's size. Each flip put in adds to aFlips, when
-    /// given, the source location of the value flipped (or null) with the value 1 for a flip to
-    /// row-major and 0 for one to column-major.
     /// Whether a variable or a function of aScope, or of a scope nested in it, has a type that
     /// holds a row-major matrix (through matrix elements, complex values, pointers, aggregate
     /// fields and parameters); with aConsiderExternalFcnMajority, an external prototype that
     /// takes its matrices row-major counts too. Each type is examined once.
     static bool scopeHasRowMajorTypes(Scope* aScope, bool aConsiderExternalFcnMajority);
+    /// Puts flips where layouts differ, after removing the existing ones when asked: those that
+    /// stand where the layouts are compared, so that a flip elsewhere, below a subscript say,
+    /// stays. Costs in proportion to the function's size. Each flip put in adds to aFlips, when
+    /// given, the source location of the value flipped (or null) with the value 1 for a flip to
+    /// row-major and 0 for one to column-major.
     static void makeMajorityTypeCorrect(Fcn* aFcn, RemoveExistingFlipMajority aRemove,
                                         MultiMap<TagSourceLocation*, int>* aFlips);
 

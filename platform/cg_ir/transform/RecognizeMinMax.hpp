@@ -9,14 +9,16 @@
 // The IR's min(x, y) is x < y ? x : y and its max(x, y) is x < y ? y : x, so a strict comparison
 // is rewritten exactly, unordered operands included, with the operands in the order that keeps
 // the result. A comparison that admits equality (<=, >=) picks the other operand when the two
-// compare equal, which can be seen only in floating values (a zero's sign) and when they are
-// unordered: it is rewritten for every other type alone.
+// compare equal, which can be seen only in floating values, as a zero's sign; unordered operands
+// go the same way as in the intrinsic. So it is rewritten for every type but the floating ones.
 //
 // The operands must be free of effects, since the condition and the branch that is taken both
 // evaluated them: variables, constants, dereferences, members and elements, casts and arithmetic
 // of those, spelt the same in the comparison and in the branches. Operands, branches and the
-// conditional must all have one type. Conditionals nested in the operands are recognised first.
-// The call takes the conditional's type and tags.
+// conditional must all have one type, so a conditional of promoted narrow integers stays. A
+// conditional nested in an operand is recognised first and becomes a call, which is not among
+// those operands, so the conditional around it stays. The call takes the conditional's type and
+// tags.
 
 #include "cg_ir/symbol/Intrinsic.hpp"
 #include "cg_ir/transform/ScopeTransform.hpp"
@@ -47,6 +49,9 @@ public:
     RecognizeMinMax();
     /// Recognises with aPredicate, which must outlive the transform.
     explicit RecognizeMinMax(Predicate* aPredicate);
+    // The chosen predicate may be the object's own.
+    RecognizeMinMax(RecognizeMinMax const&) = delete;
+    RecognizeMinMax& operator=(RecognizeMinMax const&) = delete;
 
 protected:
     void transformScope(Scope* aScope, Service const& aService) override;

@@ -60,8 +60,8 @@ TEST(RecognizeMinMax, LeavesWhatItCannotRewriteExactly) {
             // Operands with effects would run twice or not at all.
             {"c = g() < b ? g() : b;", unchanged},
             {"c = (a = 1) < b ? a = 1 : b;", unchanged},
-            // Equal floating values may differ in the sign of zero, and unordered ones are picked
-            // the other way: only the strict forms are exact.
+            // Equal floating values may differ in the sign of zero: only the strict forms are
+            // exact.
             {"z = x <= y ? x : y;", unchanged},
             {"z = x >= y ? y : x;", unchanged},
             {"z = x < y ? x : y;", "z = min(x, y);"},
