@@ -1,6 +1,7 @@
 #include "sanitize/MultiOutputHomogenizer.hpp"
 
 #include "cg_ir/build/ConstructionFacade.hpp"
+#include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/build/TypeChecker.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
@@ -21,26 +22,43 @@ namespace QV::xform {
 
 namespace {
 
-/// dest = t, carrying the call's tags, on every way out of the statement that holds the call. Each
-/// edge is read afresh, so the copy lands directly after the statement. The first way out takes
-/// the destination itself, the others copies of it.
-void copyOutAfterStmt(CG::MultiOutputCallExpr* aCall, CG::Expr* aDest, CG::Var* aLocal,
-                      CG::CoreConstructionFacade& aFacade) {
-    CG::Stmt* holder = aCall->root()->rootStmt();
-    CG_ASSERT(holder != nullptr);
+/// Whether some runs of the statement that holds aCall leave it unevaluated: it lies below the
+/// right operand of && or ||, or in a branch of ?:.
+bool mayBeSkipped(CG::MultiOutputCallExpr* aCall) {
+    for (CG::Node* at = aCall; at->parent() != nullptr && CG::Expr::isa(at->parent());
+         at = at->parent()) {
+        CG::Node* parent = at->parent();
+        bool const shortCircuit = CG::LogicalAndExpr::isa(parent) || CG::LogicalOrExpr::isa(parent);
+        if ((shortCircuit || CG::ConditionalExpr::isa(parent)) && at->slotInParent() > 0)
+            return true;
+    }
+    return false;
+}
+
+/// dest = t, carrying the call's tags, after every evaluation of the call: on every way out of
+/// the statement that holds it, or after the test of a loop whose end it computes. The first takes
+/// the destination itself, the others copies of it. Where the call may go unevaluated (a loop
+/// head's start or step on the other way in, a call that the statement may skip), t = dest comes
+/// first, so that the copy leaves the destination as it was.
+void copyOut(CG::MultiOutputCallExpr* aCall, CG::Expr* aDest, CG::Var* aLocal, bool aMayBeSkipped,
+             CG::CoreConstructionFacade& aFacade) {
     CG::Ctx* ctx = aFacade.context();
     bool destUsed = false;
-    for (std::uint32_t port = 0; port < holder->numOutPorts(); ++port) {
-        CG::Edge* way = holder->outPort(port)->edge();
-        if (way == nullptr) continue;
-        CG::Expr* dest = destUsed ? aDest->cloneDeep() : aDest;
-        destUsed = true;
-        CG::Expr* value = aFacade.derefE(aFacade.varE(aLocal));
+    auto assignment = [&](CG::Expr* aTo, CG::Expr* aFrom) {
+        CG::Expr* value = aFacade.derefE(aFrom);
         value->propagateTags(aCall, ctx);
-        CG::Expr* copy = aFacade.assignE(dest, value);
+        CG::Expr* copy = aFacade.assignE(aTo, value);
         copy->propagateTags(aCall, ctx);
-        aFacade.cfg()->insertStmt(way, aFacade.exprS(copy));
-    }
+        return aFacade.exprS(copy);
+    };
+    CG::ExprTools::placeAfterEvaluation(
+        aCall, {},
+        [&] {
+            CG::Expr* dest = destUsed ? aDest->cloneDeep() : aDest;
+            destUsed = true;
+            return assignment(dest, aFacade.varE(aLocal));
+        },
+        [&] { return assignment(aFacade.varE(aLocal), aDest->cloneDeep()); }, aMayBeSkipped);
 }
 
 /// Routes each output of the call through a fresh local.
@@ -51,6 +69,7 @@ void routeOutputsThroughLocals(CG::MultiOutputCallExpr* aCall,
     auto const calleeOutputs = static_cast<std::uint32_t>(outputVars.size());
     // Checked before anything changes, so that a failure leaves the call as it was.
     CG_ASSERT(aCall->numOutputs() >= calleeOutputs);
+    bool const skippable = mayBeSkipped(aCall);
     // Last first: each copy lands directly after the statement, so they end up in output order.
     for (std::uint32_t i = calleeOutputs; i-- > 0;) {
         CG::Expr* dest = aCall->output(i);
@@ -62,7 +81,7 @@ void routeOutputsThroughLocals(CG::MultiOutputCallExpr* aCall,
             continue;
         }
         dest->replaceWith(aFacade.varE(local));
-        copyOutAfterStmt(aCall, dest, local, aFacade);
+        copyOut(aCall, dest, local, skippable, aFacade);
     }
 }
 

@@ -12,6 +12,18 @@
 //     if (ok([a, b] = f())) { ... }   =>   if (ok([y1, y2] = f())) { a = y1; b = y2; ... }
 //                                          else { a = y1; b = y2; }
 //
+// In a loop head the copies follow each evaluation: after the head for its start or step, after
+// the loop's test for its end. Where the call may go unevaluated (the way into a loop head that
+// does not compute that operand; below the right operand of && or ||, or in a branch of ?:), each
+// local first receives its destination's value, so that the copies leave the destination as it
+// was:
+//
+//     d = c ? ok([a, b] = f()) : 0;   =>   y2 = b; y1 = a; d = c ? ok([y1, y2] = f()) : 0;
+//                                          a = y1; b = y2;
+//
+// The copies follow the statement, so a read of a destination later in the same statement still
+// sees the value from before the call: d = ok([a, b] = f(), a) passes the old a.
+//
 // An output that the call discards, an empty slot, is written into its local alone. Functions
 // that are not eligible for transforms are left untouched; the others are compacted.
 // Expects every call to name a destination for each output of its callee, as

@@ -261,3 +261,70 @@ TEST(MultiOutputHomogenizer, TheCopiesOnEveryWayOutKeepWhatEachPathComputes) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr char kRunDecls[] =
+    "fcn f(int32) -> (int32 y1, double y2); fcn ok(int32, unknown) -> "
+    "(int32); in int32 c; out int32 a; out double b; out int32 d; int32 i;";
+
+/// a, b and d after a run of aBody on c = 0 and on c = 3.
+std::vector<Value> runOnBoth(QvTest::ReadResult const& aRead) {
+    std::vector<Value> all;
+    for (std::int64_t c : {0, 3})
+        for (Value const& value : runStep(aRead.fCtx.get(), aRead.fFcn, c)) all.push_back(value);
+    return all;
+}
+
+TEST(MultiOutputHomogenizer, ACallThatALoopHeadOrAShortCutMayNotEvaluateKeepsTheDestinations) {
+    struct Row {
+        char const* fBody;
+        /// a and d after a run on c = 3, from what the body computes.
+        std::int64_t fA;
+        std::int64_t fD;
+    };
+    Row const rows[] = {
+        // The start is computed on entry only: the body's writes to a last.
+        {"for (i = ok(0, [a, b] = f(c)); i < 3; i += 1) { a = a + 10; }", 34, 0},
+        // The step is computed on the way back only: on entry a is still c.
+        {"a = c; for (i = 0; i < 3; i += ok(1, [a, b] = f(i))) { d = d + a; }", 3, 6},
+        // The end is computed by every test, the last one included.
+        {"for (i = 0; i < ok(3, [a, b] = f(i)); i += 1) { d = d + a; }", 4, 6},
+        {"a = 7; if (c < 0 && ok(1, [a, b] = f(c))) { d = 1; }", 7, 0},
+        {"a = 7; if (c > 0 || ok(1, [a, b] = f(c))) { d = 1; }", 7, 1},
+        {"a = 7; d = c > 0 ? 2 : ok(1, [a, b] = f(c));", 7, 2},
+        {"a = 7; d = c > 0 ? ok(1, [a, b] = f(c)) : 2;", 4, 1},
+        // Both: skipped on entry and not computed on the way back.
+        {"a = 7; for (i = c < 0 && ok(0, [a, b] = f(c)); i < 2; i += 1) { d = d + a; }", 7, 14},
+    };
+    for (Row const& row : rows) {
+        QvTest::ReadResult read = QvTest::readFcn(kRunDecls, row.fBody);
+        std::vector<Value> const before = runOnBoth(read);
+        ASSERT_EQ(before.size(), 6U) << row.fBody;
+        EXPECT_EQ(before[3].asInt(), row.fA) << row.fBody;
+        EXPECT_EQ(before[5].asInt(), row.fD) << row.fBody;
+        homogenize(read.fFcn);
+        EXPECT_EQ(runOnBoth(read), before) << row.fBody;
+        EXPECT_EQ(QvTest::verifyFcn(read.fFcn), std::vector<std::string>{}) << row.fBody;
+    }
+}
+
+TEST(MultiOutputHomogenizer, ACallThatMayBeSkippedGetsTheDestinationsIntoItsLocalsFirst) {
+    QvTest::expectRewrites(
+        kDecls,
+        {
+            {"if (c > 0 && ok(1, [a, b] = f(c))) { d = 1; }",
+             "y2 = b; y1 = a; if (c > 0 && ok(1, [y1, y2] = f(c))) { a = y1; b = y2; d = 1; } "
+             "else { a = y1; b = y2; }"},
+            {"d = c > 0 ? ok(1, [m[c], s.y] = f(c)) : 2;",
+             "y2 = s.y; y1 = m[c]; d = c > 0 ? ok(1, [y1, y2] = f(c)) : 2; m[c] = y1; s.y = y2;"},
+            // The condition of ?: and the left operand of && are always computed.
+            {"d = ok(1, [a, b] = f(c)) > 0 ? 1 : 2;",
+             "d = ok(1, [y1, y2] = f(c)) > 0 ? 1 : 2; a = y1; b = y2;"},
+            {"d = ok(1, [a, b] = f(c)) && c > 0;",
+             "d = ok(1, [y1, y2] = f(c)) && c > 0; a = y1; b = y2;"},
+        },
+        [](CG::Fcn* aFcn) { homogenize(aFcn); });
+}
+
+} // namespace

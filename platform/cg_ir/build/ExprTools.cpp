@@ -98,23 +98,36 @@ Stmt* exitOf(AbstractForEntryStmt* aEntry) {
 } // namespace
 
 void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
-                          std::function<ExprStmt*()> const& aMake) {
+                          std::function<ExprStmt*()> const& aMake,
+                          std::function<ExprStmt*()> const& aMakeBefore, bool aMayBeSkipped) {
     Stmt* stmt = aExpr->rootStmt();
     CG_ASSERT(stmt != nullptr);
     Cfg* cfg = stmt->cfg();
-    Stmt* evaluating = stmt;
-    if (AbstractForEntryStmt::isa(stmt)) {
-        auto* entry = static_cast<AbstractForEntryStmt*>(stmt);
-        std::uint32_t slot = slotInStmt(aExpr, stmt);
-        if (slot == kStartSlot || slot == kStepSlot) {
-            InPort* otherWay = entry->inPort(slot == kStartSlot ? 1 : 0);
-            NodeFactory nodes(cfg, nullptr);
-            if (otherWay->firstEdge() != nullptr)
-                for (ExprStmt* hoisted : aHoisted)
-                    placeBefore(cfg, otherWay, nodes.exprStmt(hoisted->expr()->cloneDeep()));
-        } else {
-            evaluating = exitOf(entry);
+    std::uint32_t const slot = slotInStmt(aExpr, stmt);
+    bool const loopHead = AbstractForEntryStmt::isa(stmt);
+    bool const onOneWayIn = loopHead && (slot == kStartSlot || slot == kStepSlot);
+    if (aMakeBefore) {
+        // Where the expression may go unevaluated, every way in; otherwise only the way into a
+        // loop head that does not compute its start or step.
+        std::vector<InPort*> ports;
+        if (aMayBeSkipped) {
+            for (std::uint32_t port = 0; port < stmt->numInPorts(); ++port)
+                ports.push_back(stmt->inPort(port));
+        } else if (onOneWayIn) {
+            ports.push_back(stmt->inPort(slot == kStartSlot ? 1 : 0));
         }
+        for (InPort* port : ports)
+            if (port->firstEdge() != nullptr) placeBefore(cfg, port, aMakeBefore());
+    }
+    Stmt* evaluating = stmt;
+    if (onOneWayIn) {
+        InPort* otherWay = stmt->inPort(slot == kStartSlot ? 1 : 0);
+        NodeFactory nodes(cfg, nullptr);
+        if (otherWay->firstEdge() != nullptr)
+            for (ExprStmt* hoisted : aHoisted)
+                placeBefore(cfg, otherWay, nodes.exprStmt(hoisted->expr()->cloneDeep()));
+    } else if (loopHead) {
+        evaluating = exitOf(static_cast<AbstractForEntryStmt*>(stmt));
     }
     std::vector<Edge*> ways;
     for (std::uint32_t port = 0; port < evaluating->numOutPorts(); ++port)
