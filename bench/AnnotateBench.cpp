@@ -77,17 +77,9 @@ struct Program {
                                                            f.castE(int16, f.derefE(u))))));
                     break;
                 }
-                fNodes += countLast(fcn);
+                fNodes += bench::countLastStatementNodes(fcn);
             }
         }
-    }
-
-    /// The nodes of the statement appended last.
-    static std::int64_t countLast(CG::Fcn* aFcn) {
-        CG::Stmt* last = aFcn->cfg()->end()->inPort(0)->firstEdge()->srcStmt();
-        std::int64_t nodes = 1;
-        for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(last)) ++nodes;
-        return nodes;
     }
 };
 

@@ -2,6 +2,7 @@
 // What the benchmarks of the transforms share: the nodes of a case as its items, a wide and a
 // long case registered under one name, and the timing of a transform on fresh IR.
 
+#include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
@@ -71,6 +72,14 @@ inline std::int64_t countStatementNodes(std::vector<CG::Fcn*> const& aFcns) {
             ++nodes;
             for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(stmt)) ++nodes;
         }
+    return nodes;
+}
+
+/// The nodes of the statement appended last to the function: the statement and its expressions.
+inline std::int64_t countLastStatementNodes(CG::Fcn* aFcn) {
+    CG::Stmt* last = aFcn->cfg()->end()->inPort(0)->firstEdge()->srcStmt();
+    std::int64_t nodes = 1;
+    for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(last)) ++nodes;
     return nodes;
 }
 

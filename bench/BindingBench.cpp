@@ -148,7 +148,7 @@ struct Program {
                     break;
                 }
                 f.appendExprS(statement);
-                fNodes += countLast(fcn);
+                fNodes += bench::countLastStatementNodes(fcn);
             }
             fStatements.push_back(s);
         }
@@ -160,14 +160,6 @@ struct Program {
         CG::FcnBuilderEz builder(fCtx->globalScope(), aName);
         builder.kind(static_cast<int>(CG::FcnKind::ExternalPrototype));
         return builder.input("u", aInput).output("y", aOutput).create();
-    }
-
-    /// The nodes of the statement appended last.
-    static std::int64_t countLast(CG::Fcn* aFcn) {
-        CG::Stmt* last = aFcn->cfg()->end()->inPort(0)->firstEdge()->srcStmt();
-        std::int64_t nodes = 1;
-        for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(last)) ++nodes;
-        return nodes;
     }
 };
 

@@ -60,17 +60,9 @@ struct Program {
             CG::CoreConstructionFacade f(fcn, nullptr);
             for (int s = 0; fNodes < aMinNodes && (!aWide || s < kWideStatements); ++s) {
                 f.appendExprS(aStatement(f, s));
-                fNodes += countLast(fcn);
+                fNodes += bench::countLastStatementNodes(fcn);
             }
         }
-    }
-
-    /// The nodes of the statement appended last.
-    static std::int64_t countLast(CG::Fcn* aFcn) {
-        CG::Stmt* last = aFcn->cfg()->end()->inPort(0)->firstEdge()->srcStmt();
-        std::int64_t nodes = 1;
-        for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(last)) ++nodes;
-        return nodes;
     }
 };
 

@@ -64,7 +64,7 @@ struct Program {
                 } else {
                     f.appendExprS(f.callE(raise, {f.callE(event)}));
                 }
-                fNodes += countLast(fcn);
+                fNodes += bench::countLastStatementNodes(fcn);
             }
         }
     }
@@ -76,14 +76,6 @@ struct Program {
                            .create();
         fCoder->setFcnInfo(fcn, {.fType = aKind});
         return fcn;
-    }
-
-    /// The nodes of the statement appended last.
-    static std::int64_t countLast(CG::Fcn* aFcn) {
-        CG::Stmt* last = aFcn->cfg()->end()->inPort(0)->firstEdge()->srcStmt();
-        std::int64_t nodes = 1;
-        for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(last)) ++nodes;
-        return nodes;
     }
 };
 

@@ -85,7 +85,7 @@ struct Program {
                     break;
                 }
                 f.appendExprS(f.assignE(y, value));
-                fNodes += countLast(fcn);
+                fNodes += bench::countLastStatementNodes(fcn);
             }
         }
     }
@@ -112,14 +112,6 @@ struct Program {
         f.appendExprS(f.assignE(wrapper->outputs()[0],
                                 f.callE(remainder, {f.derefE(wrapper->inputs()[0]), f.derefE(d)})));
         return wrapper;
-    }
-
-    /// The nodes of the statement appended last.
-    static std::int64_t countLast(CG::Fcn* aFcn) {
-        CG::Stmt* last = aFcn->cfg()->end()->inPort(0)->firstEdge()->srcStmt();
-        std::int64_t nodes = 1;
-        for ([[maybe_unused]] CG::Expr* expr : CG::postOrder<CG::Expr>(last)) ++nodes;
-        return nodes;
     }
 };
 
