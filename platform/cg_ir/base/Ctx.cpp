@@ -101,6 +101,11 @@ SymbolicSizeExpr* SymbolicSize::toExpr(Cfg* aCfg, Type* aType) {
 SymbolicSize* SymbolicSizeFactory::product(std::vector<SymbolicSize*> const& aFactors) const {
     std::vector<SymbolicSize*> symbolic;
     std::uint64_t known = 1;
+    // A product that does not fit below the all-ones value of an unknown size is unknown, unless a
+    // factor of 0 makes it 0 after all; a wrapped product may itself be 0, so a zero is noted
+    // apart.
+    bool overflows = false;
+    bool hasZero = false;
     for (SymbolicSize* factor : aFactors) {
         CG_ASSERT(factor != nullptr);
         if (factor->isSymbolic()) {
@@ -109,9 +114,12 @@ SymbolicSize* SymbolicSizeFactory::product(std::vector<SymbolicSize*> const& aFa
         }
         Size64 value = static_cast<NumericSize*>(factor)->value();
         if (!value.isKnown()) return size64(Size64::unknown());
-        known *= value.toUint64();
+        hasZero = hasZero || value.toUint64() == 0;
+        overflows = __builtin_mul_overflow(known, value.toUint64(), &known) || overflows;
     }
-    if (symbolic.empty() || known == 0) return size64(Size64(known));
+    if (hasZero) return size64(Size64(0));
+    if (overflows || known == Size64::UnknownSizeValue) return size64(Size64::unknown());
+    if (symbolic.empty()) return size64(Size64(known));
     if (known != 1) symbolic.push_back(size64(Size64(known)));
     if (symbolic.size() == 1) return symbolic.front();
     std::string text;
