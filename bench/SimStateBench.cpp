@@ -16,6 +16,7 @@
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
+#include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "coder/ChartCoder.hpp"
 #include "construct/CreateSimStateVariables.hpp"
@@ -41,6 +42,7 @@ constexpr QV::CdrFcnTypeEnum kTestFcn = 175;
 struct TestCalls {
     std::unique_ptr<host::ChartBuilder> fChart;
     std::int64_t fNodes = 0;
+    std::int64_t fCalls = 0;
     std::vector<CG::Fcn*> fFcns;
 
     TestCalls(std::int64_t aMinNodes, bool aWide)
@@ -63,13 +65,21 @@ struct TestCalls {
                                                  for (std::int64_t s = 0; s < perFcn; ++s) {
                                                      f.appendExprS(f.callE(check, {f.sint32E(s)}));
                                                      built += kCallNodes;
+                                                     ++fCalls;
                                                  }
                                              }));
     }
 
     std::string check() const {
-        CG::Var* results = fChart->chartCoder().getSimStateVar1();
-        return results != nullptr ? "" : "no result vector was made";
+        for (CG::Var* vector :
+             {fChart->chartCoder().getSimStateVar1(), fChart->chartCoder().getSimStateVar2()}) {
+            if (vector == nullptr) return "a result vector is missing";
+            if (!CG::MatrixType::isa(vector->type()) ||
+                static_cast<CG::MatrixType*>(vector->type())->dimensionSize(0) !=
+                    CG::Size64(fCalls))
+                return "a result vector does not have one entry per call";
+        }
+        return "";
     }
 };
 
@@ -124,10 +134,17 @@ struct Parameters {
     Parameters& operator=(Parameters const&) = delete;
 
     std::string check() const {
-        std::int64_t declared = 0;
-        for ([[maybe_unused]] CG::Symbol* symbol : *fChart->chartCoder().getParameterScope())
-            ++declared;
-        return declared == fData ? "" : "not every parameter was declared";
+        auto sizeOf = [](CG::Scope const* aScope) {
+            std::int64_t size = 0;
+            for ([[maybe_unused]] CG::Symbol* symbol : *aScope) ++size;
+            return size;
+        };
+        // The odd-numbered data are the matrices.
+        if (sizeOf(fChart->chartCoder().getParameterScope()) != fData)
+            return "not every parameter was declared";
+        if (sizeOf(fChart->chartCoder().getMatrixParameterScope()) != fData / 2)
+            return "not every matrix parameter was flattened";
+        return "";
     }
 };
 

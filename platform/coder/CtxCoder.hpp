@@ -303,6 +303,8 @@ public:
     /// The same, with the chart object that the variable stands for (empty for none).
     void registerVar(CG::Var* aVar, int aRole, ir::Object const& aObject) const;
     void setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings);
+    /// Makes room for the information of that many variables more.
+    void reserveVarInfos(std::size_t aCount) const { fVarInfos.reserve(fVarInfos.size() + aCount); }
     /// Gives a function a kind (its FcnInfo's getType), replacing an earlier one.
     void registerFcn(CG::Fcn* aFcn, CdrFcnTypeEnum aKind) const;
     /// The same, with the coder's two registration flags and the function's chart object.

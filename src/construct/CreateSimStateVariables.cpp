@@ -13,7 +13,7 @@
 #include "cg_ir/type/TypeFactory.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
-#include "foundation/Assert.hpp"
+#include "coder/Services.hpp"
 #include "framework/Dictionary.hpp"
 
 #include <algorithm>
@@ -57,16 +57,22 @@ std::uint64_t countTestCalls(cdr::CtxCoder const* aCoder, CG::Scope* aScope) {
     return count;
 }
 
-/// The chart coder's result enumeration, declared in the global scope outside simulation.
+/// The chart coder's result enumeration, declared in the global scope outside simulation. Only
+/// the caller can copy a type to another scope: without its lowering service, or when it makes
+/// no copy, the type stays where it is.
 CG::Type* resultTypeInItsScope(Services const* aServices, cdr::CtxCoder const* aCoder,
                                cdr::ChartCoder* aChartCoder) {
     CG::Type* type = aChartCoder->getSimStateEnumType();
     if (type == nullptr || aCoder->isCodingSimulation()) return type;
     CG::Scope* global = aCoder->getCtx()->globalScope();
     if (type->scope() == global) return type;
-    CG_ASSERT(CG::EnumType::isa(type));
-    CG::Type* copy = aServices->getLoweringService()->copyTypeToScope(type, global, false);
-    copy->setImported(type->isImported());
+    CG::EnumType* result = CG::assertingCast<CG::EnumType>(type);
+    LoweringService const* lowering =
+        aServices != nullptr ? aServices->getLoweringService() : nullptr;
+    CG::Type* copy =
+        lowering != nullptr ? lowering->copyTypeToScope(result, global, false) : nullptr;
+    if (copy == nullptr) return type;
+    copy->setImported(result->isImported());
     aChartCoder->setSimStateEnumType(copy);
     return copy;
 }

@@ -12,7 +12,9 @@
 //
 // Outside simulation the variables live in the chart's scope while the result enumeration must
 // be declared in the global scope: one declared elsewhere is copied there, keeps its imported
-// mark and becomes the chart coder's result type. The skip rule runs it only for a chart that
+// mark and becomes the chart coder's result type; the caller's lowering service makes the copy,
+// and without that service (or without a copy from it) the type stays where it is. A result type
+// that is no enumeration fails the IR's type cast. The skip rule runs it only for a chart that
 // keeps simulation-state variables, on a target that supports them. Without a chart coder, or
 // without a result type, nothing is made; a function or callee without information is not
 // counted. Expects nothing to have run before it.

@@ -2,6 +2,7 @@
 
 #include "cg_ir/base/Ctx.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
+#include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeTools.hpp"
@@ -11,7 +12,9 @@
 #include "framework/Dictionary.hpp"
 #include "helper/SymbolVisitor.hpp"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 QV_XFORM_REGISTER(PopulateParameterScope)
 
@@ -19,17 +22,25 @@ namespace QV::xform {
 
 namespace {
 
-using ParameterVisitor = helper::SymbolVisitor<cdr::CtxCoder const, void>;
+/// The variable parameters of the chart, in the order of the walk, each with its IR variable.
+struct Parameter {
+    ir::Symbol fSymbol;
+    CG::Var* fVar;
+};
+using ParameterVisitor = helper::SymbolVisitor<cdr::CtxCoder const, std::vector<Parameter>>;
 
-void declareParameter(cdr::CtxCoder const* aCoder, ir::Symbol const& aSymbol) {
+/// The IR variable of a symbol that is a variable parameter; null for any other symbol.
+CG::Var* parameterVar(cdr::CtxCoder const* aCoder, ir::Symbol const& aSymbol) {
     ir::Variable model = aSymbol->getVariable();
-    if (!model || !model->variableParameterFlag) return;
+    if (!model || !model->variableParameterFlag) return nullptr;
     cdr::VariableInfo const* info = aCoder->getVariableInfo(model);
-    CG::Var* var = info != nullptr ? info->getCGVar() : nullptr;
-    if (var == nullptr) return;
+    return info != nullptr ? info->getCGVar() : nullptr;
+}
+
+void declareParameter(cdr::CtxCoder const* aCoder, ir::Symbol const& aSymbol, CG::Var* aVar) {
     cdr::ChartCoder const* chartCoder = aCoder->getChartCoder();
     CG::Ctx* ctx = aCoder->getCtx();
-    CG::Type* type = var->type();
+    CG::Type* type = aVar->type();
     // The factories keep the name in the context's strings.
     std::string const name = foundation::utf16ToUtf8(aSymbol->getName());
     bool isMatrix = CG::MatrixType::isa(type);
@@ -52,6 +63,34 @@ void declareParameter(cdr::CtxCoder const* aCoder, ir::Symbol const& aSymbol) {
     aCoder->registerVar(flat, cdr::CDR_VAR_PARAMETER, aSymbol);
 }
 
+void declareIfParameter(cdr::CtxCoder const* aCoder, ir::Symbol const& aSymbol) {
+    if (CG::Var* var = parameterVar(aCoder, aSymbol)) declareParameter(aCoder, aSymbol, var);
+}
+
+void collectIfParameter(ParameterVisitor const& aVisitor, ir::Symbol const& aSymbol) {
+    if (CG::Var* var = parameterVar(aVisitor.state(), aSymbol))
+        aVisitor.result()->push_back({aSymbol, var});
+}
+
+/// Room for the variables of all the parameters at once, so that the scopes' indexes and the
+/// coder's variable information are not rebuilt while they grow.
+void reserveFor(cdr::CtxCoder const* aCoder, std::vector<Parameter> const& aParameters) {
+    std::size_t matrices = 0;
+    for (Parameter const& parameter : aParameters)
+        if (CG::MatrixType::isa(parameter.fVar->type())) ++matrices;
+    cdr::ChartCoder const* chartCoder = aCoder->getChartCoder();
+    std::size_t registered = 0;
+    if (CG::Scope* parameters = chartCoder->getParameterScope()) {
+        parameters->reserve(aParameters.size());
+        registered += aParameters.size();
+    }
+    if (CG::Scope* flattened = chartCoder->getMatrixParameterScope()) {
+        flattened->reserve(matrices);
+        registered += matrices;
+    }
+    aCoder->reserveVarInfos(registered);
+}
+
 } // namespace
 
 bool PopulateParameterScope::skip(Services const*, cdr::CtxCoder const* aCoder) {
@@ -59,12 +98,12 @@ bool PopulateParameterScope::skip(Services const*, cdr::CtxCoder const* aCoder) 
 }
 
 void PopulateParameterScope::visitData(cdr::CtxCoder const* aCoder, ir::Data const& aData) {
-    declareParameter(aCoder, aData);
+    declareIfParameter(aCoder, aData);
 }
 
 void PopulateParameterScope::visitMessage(cdr::CtxCoder const* aCoder,
                                           ir::Message const& aMessage) {
-    declareParameter(aCoder, aMessage);
+    declareIfParameter(aCoder, aMessage);
 }
 
 void PopulateParameterScope::processScope(CG::Scope*) const {
@@ -72,15 +111,21 @@ void PopulateParameterScope::processScope(CG::Scope*) const {
     if (chartCoder == nullptr) return;
     ir::Chart chart = chartCoder->getChart();
     if (!chart || !chart->getTopVirtualState()) return;
-    ParameterVisitor visitor(fCtxCoder, nullptr);
+    // The walk only selects, so that the count is known before the declarations; they come in
+    // the order of the walk all the same.
+    std::vector<Parameter> found;
+    ParameterVisitor visitor(fCtxCoder, &found);
     visitor.addHandler(ir::Data::metaClass(), [&visitor](rq::zero::ModelElement const& aElement) {
-        visitData(visitor.state(), ir::Data(aElement));
+        collectIfParameter(visitor, ir::Data(aElement));
     });
     visitor.addHandler(ir::Message::metaClass(),
                        [&visitor](rq::zero::ModelElement const& aElement) {
-                           visitMessage(visitor.state(), ir::Message(aElement));
+                           collectIfParameter(visitor, ir::Message(aElement));
                        });
     visitor.visit(chart->getTopVirtualState());
+    reserveFor(fCtxCoder, found);
+    for (Parameter const& parameter : found)
+        declareParameter(fCtxCoder, parameter.fSymbol, parameter.fVar);
 }
 
 } // namespace QV::xform

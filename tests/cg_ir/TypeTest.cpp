@@ -378,6 +378,29 @@ TEST_F(Types, TheSymbolicElementCountIsTheProductOfTheDimensions) {
     EXPECT_EQ(types.matrixType(types.sint8Type(), {2, 5})->symbolicNumElements(), number(10));
 }
 
+TEST_F(Types, AProductOfKnownSizesPastTheLargestSizeIsUnknown) {
+    CG::SymbolicSizeFactory sizes(&ctx);
+    CG::SymbolicSize* n = sizes.idSize("N");
+    auto number = [&](std::uint64_t aValue) { return sizes.size64(CG::Size64(aValue)); };
+    std::uint64_t const twoTo32 = std::uint64_t{1} << 32;
+    std::uint64_t const twoTo63 = std::uint64_t{1} << 63;
+    CG::SymbolicSize* unknown = sizes.size64(CG::Size64::unknown());
+    struct Row {
+        char const* fWhat;
+        std::vector<CG::SymbolicSize*> fFactors;
+        CG::SymbolicSize* fProduct;
+    };
+    Row const rows[] = {
+        {"wraps to 0", {number(twoTo32), number(twoTo32)}, unknown},
+        {"wraps to a small number", {number(3), number(twoTo63)}, unknown},
+        {"is the all-ones value", {number(twoTo32 + 1), number(twoTo32 - 1)}, unknown},
+        {"overflows beside a symbol", {n, number(twoTo32), number(twoTo32)}, unknown},
+        {"overflows before a factor 0", {number(twoTo63), number(4), number(0)}, number(0)},
+        {"is the largest known size", {number(2), number(twoTo63 - 1)}, number(~std::uint64_t{1})},
+    };
+    for (Row const& row : rows) EXPECT_EQ(sizes.product(row.fFactors), row.fProduct) << row.fWhat;
+}
+
 TEST_F(Types, StaticMatricesWithAZeroSizeAreEmpty) {
     EXPECT_TRUE(types.matrixType(types.doubleType(), {2, 0})->isEmpty());
     EXPECT_FALSE(types.matrixType(types.doubleType(), {2, 3})->isEmpty());

@@ -8,6 +8,8 @@
 #include "cg_ir/type/TypeFactory.hpp"
 #include "coder/ChartCoder.hpp"
 #include "coder/CtxCoder.hpp"
+#include "coder/Services.hpp"
+#include "foundation/Assert.hpp"
 #include "host/HostServices.hpp"
 #include "support/IrReader.hpp"
 #include "support/Verifier.hpp"
@@ -290,6 +292,41 @@ TEST(CreateSimStateVariables, KeepsAResultTypeThatIsWhereItBelongs) {
         EXPECT_EQ(chart.fChartCoder.getSimStateEnumType(), chart.fResult);
         EXPECT_EQ(chart.chartVars().size(), 2U);
     }
+}
+
+TEST(CreateSimStateVariables, OutsideSimulationAResultTypeOfAnotherKindFailsTheTypeCast) {
+    Chart chart(kVoxCode);
+    CG::StructType* record = CG::TypeFactory(&chart.fCtx).structType("Outcome", chart.fScope);
+    chart.fChartCoder.setSimStateEnumType(record);
+    chart.fcn("f", 0, "check(a);");
+    try {
+        chart.run();
+        ADD_FAILURE() << "no failure for a result structure";
+    } catch (foundation::AssertionFailure const& failure) {
+        std::string const what = failure.what();
+        EXPECT_NE(what.find("Failed to cast CG::Type"), std::string::npos) << what;
+        EXPECT_NE(what.find("EnumType"), std::string::npos) << what;
+    }
+    EXPECT_EQ(chart.fChartCoder.getSimStateEnumType(), record);
+    EXPECT_TRUE(chart.chartVars().empty());
+}
+
+/// Services of a caller that offers no lowering service.
+struct WithoutLowering : host::HostServices {
+    QV::LoweringService* getLoweringService() const override { return nullptr; }
+};
+
+TEST(CreateSimStateVariables, WithoutALoweringServiceTheResultTypeStaysWhereItIs) {
+    Chart chart(kVoxCode);
+    chart.fcn("f", 0, "check(a); check(a);");
+    WithoutLowering services;
+    CreateSimStateVariables(&services, &chart.fCoder).apply(chart.fCtx.globalScope());
+
+    EXPECT_EQ(chart.fChartCoder.getSimStateEnumType(), chart.fResult);
+    EXPECT_EQ(chart.fResult->scope(), chart.fScope);
+    std::vector<CG::Var*> vars = chart.chartVars();
+    ASSERT_EQ(vars.size(), 2U);
+    EXPECT_EQ(vars[0]->type(), CG::TypeFactory(&chart.fCtx).vectorType(chart.fResult, 2));
 }
 
 } // namespace

@@ -139,6 +139,26 @@ TEST(PopulateParameterScope, FlattensAMatrixParameterToItsElementCountInItsLayou
     }
 }
 
+TEST(PopulateParameterScope, DeclaresAndRegistersTheElementVariableBeforeTheFlattenedOne) {
+    Chart chart;
+    CG::Type* matrix = chart.types().matrixType(chart.types().sint32Type(), {3, 4});
+    chart.parameter("k", matrix);
+    chart.parameter("p", chart.types().doubleType());
+    // With one scope for both, its members show the order in which the variables were made.
+    QV::cdr::ChartCoder& chartCoder = chart.fChart.chartCoder();
+    chartCoder.vars().fMatrixParameterScope = chartCoder.getParameterScope();
+    chart.run();
+
+    std::vector<CG::Var*> vars = chart.parameters();
+    ASSERT_EQ(vars.size(), 3U);
+    EXPECT_EQ(vars[0]->type(), chart.types().sint32Type());
+    EXPECT_EQ(chart.registration(vars[0]), "92 k");
+    EXPECT_STREQ(vars[1]->name(), "k");
+    EXPECT_TRUE(CG::MatrixType::isa(vars[1]->type()));
+    EXPECT_EQ(chart.registration(vars[1]), "92 k");
+    EXPECT_EQ(chart.registration(vars[2]), "92 p");
+}
+
 TEST(PopulateParameterScope, WalksMessagesAndNestedStatesDepthFirst) {
     Chart chart;
     CG::Type* dbl = chart.types().doubleType();

@@ -39,12 +39,19 @@ std::uint32_t Ctx::newOriginId(std::source_location aOrigin) {
 }
 
 char const* Ctx::cgString(std::string_view aText) {
+    // A name is often asked for twice in a row, as by the declarations of one symbol; the last
+    // answer spares the lookup in a large table.
+    if (fLastString.data() != nullptr && aText == fLastString) return fLastString.data();
     auto it = fStrings.find(aText);
-    if (it != fStrings.end()) return it->data();
+    if (it != fStrings.end()) {
+        fLastString = *it;
+        return it->data();
+    }
     auto* copy = static_cast<char*>(fPool.allocate(aText.size() + 1, 1));
     std::memcpy(copy, aText.data(), aText.size());
     copy[aText.size()] = '\0';
     fStrings.insert(std::string_view(copy, aText.size()));
+    fLastString = std::string_view(copy, aText.size());
     return copy;
 }
 
@@ -101,6 +108,11 @@ SymbolicSizeExpr* SymbolicSize::toExpr(Cfg* aCfg, Type* aType) {
 SymbolicSize* SymbolicSizeFactory::product(std::vector<SymbolicSize*> const& aFactors) const {
     std::vector<SymbolicSize*> symbolic;
     std::uint64_t known = 1;
+    // A product that does not fit below the all-ones value of an unknown size is unknown, unless a
+    // factor of 0 makes it 0 after all; a wrapped product may itself be 0, so a zero is noted
+    // apart.
+    bool overflows = false;
+    bool hasZero = false;
     for (SymbolicSize* factor : aFactors) {
         CG_ASSERT(factor != nullptr);
         if (factor->isSymbolic()) {
@@ -109,9 +121,12 @@ SymbolicSize* SymbolicSizeFactory::product(std::vector<SymbolicSize*> const& aFa
         }
         Size64 value = static_cast<NumericSize*>(factor)->value();
         if (!value.isKnown()) return size64(Size64::unknown());
-        known *= value.toUint64();
+        hasZero = hasZero || value.toUint64() == 0;
+        overflows = __builtin_mul_overflow(known, value.toUint64(), &known) || overflows;
     }
-    if (symbolic.empty() || known == 0) return size64(Size64(known));
+    if (hasZero) return size64(Size64(0));
+    if (overflows || known == Size64::UnknownSizeValue) return size64(Size64::unknown());
+    if (symbolic.empty()) return size64(Size64(known));
     if (known != 1) symbolic.push_back(size64(Size64(known)));
     if (symbolic.size() == 1) return symbolic.front();
     std::string text;

@@ -133,6 +133,8 @@ private:
     TessivAnalysisOptions fTessiv;
     TagStore fTags;
     std::unordered_set<std::string_view> fStrings;
+    /// The string that cgString answered last; its copy is the one in fStrings.
+    std::string_view fLastString;
     std::unordered_map<std::string_view, SymbolicSize*> fSymbolicSizes;
     std::unordered_map<std::uint64_t, NumericSize*> fNumericSizes;
     std::unordered_map<std::string_view, SymbolicSize*> fSizeProducts;

@@ -38,6 +38,9 @@ public:
     std::size_t size() const { return fSize; }
     bool hasNoSymbolsShallow() const { return fFirst == nullptr; }
 
+    /// Makes room in the name index for that many members more, so that adding them does not
+    /// rebuild it.
+    void reserve(std::size_t aCount) { fIndex.reserve(fIndex.size() + aCount); }
     /// Adds a symbol at the end; it must not be a member of a scope yet.
     void append(Symbol* aSymbol);
     /// Takes a member out; its neighbours and the index stay consistent.

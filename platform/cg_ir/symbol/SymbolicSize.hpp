@@ -81,7 +81,8 @@ public:
     NumericSize* size64(Size64 aValue) const;
     /// The product of the sizes: the numeric size of the product when all are known numbers, else
     /// the symbolic factors in order times the product of the numeric ones (left out when 1); a
-    /// single remaining factor is itself. Unknown when a numeric factor is unknown; 1 for none.
+    /// single remaining factor is itself. Unknown when a numeric factor is unknown or the numeric
+    /// ones multiply past the largest known size, 0 when one of them is 0; 1 for none.
     SymbolicSize* product(std::vector<SymbolicSize*> const& aFactors) const;
 
 private:
