@@ -143,9 +143,9 @@ void pellam(benchmark::State& aState, bool aWide) {
                 .apply(aProgram.fScope);
         },
         [&](PellamProgram const&) {
-            // Once on the chart, once on the context.
-            return services.errors().diagnostics().size() == 2 ? std::string()
-                                                               : "not reported on both places";
+            // The program has no chart: once, on the context.
+            return services.errors().diagnostics().size() == 1 ? std::string()
+                                                               : "not reported once";
         });
 }
 
