@@ -37,10 +37,10 @@ bool mayBeSkipped(CG::MultiOutputCallExpr* aCall) {
 
 /// dest = t, carrying the call's tags, after every evaluation of the call: on every way out of
 /// the statement that holds it, or after the test of a loop whose end it computes. The first takes
-/// the destination itself, the others copies of it. Where the call may go unevaluated (a loop
-/// head's start or step on the other way in, a call that the statement may skip), t = dest comes
-/// first, so that the copy leaves the destination as it was.
-void copyOut(CG::MultiOutputCallExpr* aCall, CG::Expr* aDest, CG::Var* aLocal, bool aMayBeSkipped,
+/// the destination itself, the others copies of it. On the way into a loop head that does not
+/// compute its start or step, t = dest comes first, so that the copy leaves the destination as it
+/// was.
+void copyOut(CG::MultiOutputCallExpr* aCall, CG::Expr* aDest, CG::Var* aLocal,
              CG::CoreConstructionFacade& aFacade) {
     CG::Ctx* ctx = aFacade.context();
     bool destUsed = false;
@@ -58,7 +58,7 @@ void copyOut(CG::MultiOutputCallExpr* aCall, CG::Expr* aDest, CG::Var* aLocal, b
             destUsed = true;
             return assignment(dest, aFacade.varE(aLocal));
         },
-        [&] { return assignment(aFacade.varE(aLocal), aDest->cloneDeep()); }, aMayBeSkipped);
+        [&] { return assignment(aFacade.varE(aLocal), aDest->cloneDeep()); });
 }
 
 /// Routes each output of the call through a fresh local.
@@ -69,7 +69,6 @@ void routeOutputsThroughLocals(CG::MultiOutputCallExpr* aCall,
     auto const calleeOutputs = static_cast<std::uint32_t>(outputVars.size());
     // Checked before anything changes, so that a failure leaves the call as it was.
     CG_ASSERT(aCall->numOutputs() >= calleeOutputs);
-    bool const skippable = mayBeSkipped(aCall);
     // Last first: each copy lands directly after the statement, so they end up in output order.
     for (std::uint32_t i = calleeOutputs; i-- > 0;) {
         CG::Expr* dest = aCall->output(i);
@@ -81,7 +80,7 @@ void routeOutputsThroughLocals(CG::MultiOutputCallExpr* aCall,
             continue;
         }
         dest->replaceWith(aFacade.varE(local));
-        copyOut(aCall, dest, local, skippable, aFacade);
+        copyOut(aCall, dest, local, aFacade);
     }
 }
 
@@ -105,7 +104,7 @@ void MultiOutputHomogenizer::processFcn(CG::Fcn* aFcn) const {
     if (cfg == nullptr) return;
     for (CG::Stmt* stmt : CG::statements(cfg))
         for (auto* call : CG::postOrder<CG::MultiOutputCallExpr>(stmt))
-            routeOutputsThroughLocals(call, facade);
+            if (!mayBeSkipped(call)) routeOutputsThroughLocals(call, facade);
     cfg->makeCompact();
 }
 

@@ -3,7 +3,7 @@
 // calling function, named and typed like the callee's output variable, and copied from there into
 // the destination that the call named, by an assignment right after the statement that holds the
 // call, in output order. Later stages then meet only multi-output calls whose outputs are plain
-// locals, whatever the destinations were.
+// locals, whatever the destinations were, but for the calls that their statement may skip.
 //
 //     [m[2], s.x] = f();   =>   [y1, y2] = f(); m[2] = y1; s.x = y2;
 //
@@ -13,13 +13,11 @@
 //                                          else { a = y1; b = y2; }
 //
 // In a loop head the copies follow each evaluation: after the head for its start or step, after
-// the loop's test for its end. Where the call may go unevaluated (the way into a loop head that
-// does not compute that operand; below the right operand of && or ||, or in a branch of ?:), each
+// the loop's test for its end; on the way into the head that does not compute that operand, each
 // local first receives its destination's value, so that the copies leave the destination as it
-// was:
-//
-//     d = c ? ok([a, b] = f()) : 0;   =>   y2 = b; y1 = a; d = c ? ok([y1, y2] = f()) : 0;
-//                                          a = y1; b = y2;
+// was. A call that its statement may skip (below the right operand of && or ||, or in a branch of
+// ?:) is left as it is: a copy after the statement would store a local that was never written,
+// and one taken before it would read a destination that only the skipped part may make valid.
 //
 // The copies follow the statement, so a read of a destination later in the same statement still
 // sees the value from before the call: d = ok([a, b] = f(), a) passes the old a.

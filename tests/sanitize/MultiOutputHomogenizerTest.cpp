@@ -309,15 +309,13 @@ TEST(MultiOutputHomogenizer, ACallThatALoopHeadOrAShortCutMayNotEvaluateKeepsThe
     }
 }
 
-TEST(MultiOutputHomogenizer, ACallThatMayBeSkippedGetsTheDestinationsIntoItsLocalsFirst) {
+TEST(MultiOutputHomogenizer, ACallThatMayBeSkippedIsLeftAsItIs) {
     QvTest::expectRewrites(
         kDecls,
         {
-            {"if (c > 0 && ok(1, [a, b] = f(c))) { d = 1; }",
-             "y2 = b; y1 = a; if (c > 0 && ok(1, [y1, y2] = f(c))) { a = y1; b = y2; d = 1; } "
-             "else { a = y1; b = y2; }"},
-            {"d = c > 0 ? ok(1, [m[c], s.y] = f(c)) : 2;",
-             "y2 = s.y; y1 = m[c]; d = c > 0 ? ok(1, [y1, y2] = f(c)) : 2; m[c] = y1; s.y = y2;"},
+            // A guard may be what makes the destination valid: m[c] is not touched unless c > 0.
+            {"if (c > 0 && ok(1, [a, b] = f(c))) { d = 1; }", QvTest::unchanged},
+            {"d = c > 0 ? ok(1, [m[c], s.y] = f(c)) : 2;", QvTest::unchanged},
             // The condition of ?: and the left operand of && are always computed.
             {"d = ok(1, [a, b] = f(c)) > 0 ? 1 : 2;",
              "d = ok(1, [y1, y2] = f(c)) > 0 ? 1 : 2; a = y1; b = y2;"},

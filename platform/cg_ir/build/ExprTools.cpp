@@ -99,25 +99,17 @@ Stmt* exitOf(AbstractForEntryStmt* aEntry) {
 
 void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
                           std::function<ExprStmt*()> const& aMake,
-                          std::function<ExprStmt*()> const& aMakeBefore, bool aMayBeSkipped) {
+                          std::function<ExprStmt*()> const& aMakeBefore) {
     Stmt* stmt = aExpr->rootStmt();
     CG_ASSERT(stmt != nullptr);
     Cfg* cfg = stmt->cfg();
     std::uint32_t const slot = slotInStmt(aExpr, stmt);
     bool const loopHead = AbstractForEntryStmt::isa(stmt);
     bool const onOneWayIn = loopHead && (slot == kStartSlot || slot == kStepSlot);
-    if (aMakeBefore) {
-        // Where the expression may go unevaluated, every way in; otherwise only the way into a
-        // loop head that does not compute its start or step.
-        std::vector<InPort*> ports;
-        if (aMayBeSkipped) {
-            for (std::uint32_t port = 0; port < stmt->numInPorts(); ++port)
-                ports.push_back(stmt->inPort(port));
-        } else if (onOneWayIn) {
-            ports.push_back(stmt->inPort(slot == kStartSlot ? 1 : 0));
-        }
-        for (InPort* port : ports)
-            if (port->firstEdge() != nullptr) placeBefore(cfg, port, aMakeBefore());
+    if (aMakeBefore && onOneWayIn) {
+        // The way into the loop head that does not compute its start or step.
+        InPort* port = stmt->inPort(slot == kStartSlot ? 1 : 0);
+        if (port->firstEdge() != nullptr) placeBefore(cfg, port, aMakeBefore());
     }
     Stmt* evaluating = stmt;
     if (onOneWayIn) {

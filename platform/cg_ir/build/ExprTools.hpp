@@ -52,20 +52,16 @@ Expr* hoistExpr(Expr* aExpr, NodeFactory* aNodes, Edge* aEdge, ExprStmt** aAssig
 ///
 ///     if (f(&temp) > 0) {}   =>   if (f(&temp) > 0) { a = temp; } else { a = temp; }
 ///
-/// With aMakeBefore, a statement that it builds also goes before the statement that holds aExpr
-/// on each way in where aExpr may go unevaluated, every edge of that way passing through it: for a
-/// loop's start or step the way in that does not compute it, and every way in when aMayBeSkipped
-/// (aExpr lies in a part of its statement that only some runs compute). So a way that does not
-/// compute aExpr can make what follows harmless, here with aMake building a = t and aMakeBefore
-/// t = a:
-///
-///     if (c && f(&t)) {}   =>   t = a; if (c && f(&t)) { a = t; } else { a = t; }
+/// With aMakeBefore, a statement that it builds also goes before a loop head whose start or step
+/// holds aExpr, on the way in that does not compute it, every edge of that way passing through it,
+/// so that this way can make what follows the head harmless: with aMake building a = t and
+/// aMakeBefore t = a, a start g(&t) leaves t = a at the end of the body and a = t after the head,
+/// and the way back copies a onto itself.
 ///
 /// aExpr must belong to a statement.
 void placeAfterEvaluation(Expr* aExpr, std::span<ExprStmt* const> aHoisted,
                           std::function<ExprStmt*()> const& aMake,
-                          std::function<ExprStmt*()> const& aMakeBefore = {},
-                          bool aMayBeSkipped = false);
+                          std::function<ExprStmt*()> const& aMakeBefore = {});
 
 /// Puts aStmt before every evaluation of aExpr: on each way into the statement that holds aExpr
 /// through which control reaches it, every edge of that way passing through aStmt first. A loop
