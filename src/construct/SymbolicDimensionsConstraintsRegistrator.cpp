@@ -1,6 +1,7 @@
 #include "construct/SymbolicDimensionsConstraintsRegistrator.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
+#include "cg_ir/base/NodeClass.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
@@ -73,6 +74,21 @@ CG::StaticMatrixType* entry(std::vector<CG::StaticMatrixType*> const& aTypes, st
 
 CG::StaticMatrixType* asStaticMatrix(CG::Type* aType) {
     return CG::StaticMatrixType::isa(aType) ? static_cast<CG::StaticMatrixType*>(aType) : nullptr;
+}
+
+/// Operations of two operands whose result has the shape of their operands: the element-wise
+/// ones, the assignment and kinds 1080 to 1083.
+bool preservesSymbolicDimensions(std::uint32_t aKind) {
+    switch (static_cast<Op>(aKind)) {
+    case Op::ASSIGN_EXPR:
+    case Op::EXPR_1080:
+    case Op::EXPR_1081:
+    case Op::EXPR_1082:
+    case Op::EXPR_1083:
+        return true;
+    default:
+        return CG::isElementWiseBinaryKind(aKind);
+    }
 }
 
 /// A new empty relation map in aPool, with room for 32 entries at its first insertion.
@@ -151,35 +167,12 @@ void SymbolicDimensionsConstraintsRegistrator::addConstraintsForExpr(CG::Expr* a
     auto [inputs, outputs] = getIOSymbolicSizes(aExpr);
     if (inputs.empty() && outputs.empty()) return;
     fPXLFcn = nullptr;
-    switch (static_cast<Op>(aExpr->kind())) {
-    case Op::ADD_EXPR:
-    case Op::ASSIGN_EXPR:
-    case Op::BITWISE_AND_EXPR:
-    case Op::BITWISE_OR_EXPR:
-    case Op::BITWISE_XOR_EXPR:
-    case Op::DIVISION_EXPR:
-    case Op::LOGICAL_AND_EXPR:
-    case Op::LOGICAL_OR_EXPR:
-    case Op::MINUS_EXPR:
-    case Op::MODULO_EXPR:
-    case Op::MULTIPLY_EXPR:
-    case Op::EXPR_1080:
-    case Op::EXPR_1081:
-    case Op::EXPR_1082:
-    case Op::EXPR_1083:
-    case Op::EQUAL_EXPR:
-    case Op::NOT_EQUAL_EXPR:
-    case Op::LESS_EXPR:
-    case Op::LESS_OR_EQUAL_EXPR:
-    case Op::GREATER_EXPR:
-    case Op::GREATER_OR_EQUAL_EXPR:
-    case Op::SHIFT_LEFT_EXPR:
-    case Op::SHIFT_RIGHT_EXPR:
-    case Op::SHIFT_RIGHT_LOGICAL_EXPR:
-    case Op::SHIFT_RIGHT_ARITHMETIC_EXPR:
+    if (preservesSymbolicDimensions(aExpr->kind())) {
         addConstraintsForBinaryPreservingSymbolicDimensions(aExpr, entry(inputs, 0),
                                                             entry(inputs, 1));
         return;
+    }
+    switch (static_cast<Op>(aExpr->kind())) {
     case Op::BITWISE_NOT_EXPR:
     case Op::COMPLEX_REAL_EXPR:
     case Op::COMPLEX_IMAGINARY_EXPR:

@@ -42,15 +42,14 @@ char const* Ctx::cgString(std::string_view aText) {
     // A name is often asked for twice in a row, as by the declarations of one symbol; the last
     // answer spares the lookup in a large table.
     if (fLastString.data() != nullptr && aText == fLastString) return fLastString.data();
-    auto it = fStrings.find(aText);
-    if (it != fStrings.end()) {
-        fLastString = *it;
-        return it->data();
+    if (StringMap<NoValue>::Entry const* known = fStrings.find(aText)) {
+        fLastString = known->key();
+        return fLastString.data();
     }
     auto* copy = static_cast<char*>(fPool.allocate(aText.size() + 1, 1));
     std::memcpy(copy, aText.data(), aText.size());
     copy[aText.size()] = '\0';
-    fStrings.insert(std::string_view(copy, aText.size()));
+    fStrings.tryEmplace(std::string_view(copy, aText.size()), NoValue{});
     fLastString = std::string_view(copy, aText.size());
     return copy;
 }

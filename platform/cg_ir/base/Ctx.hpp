@@ -3,6 +3,7 @@
 // interned strings and types, the tags and the target's word lengths.
 
 #include "cg_ir/base/Tag.hpp"
+#include "cg_ir/util_prim/hash/StringMap.hpp"
 #include "fixpt/HWIntegerWordLengths.hpp"
 #include "foundation/MemPool.hpp"
 
@@ -18,7 +19,6 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace CG {
@@ -132,7 +132,7 @@ private:
     boost::shared_ptr<HWIntegerWordLengths> fWordLengths;
     TessivAnalysisOptions fTessiv;
     TagStore fTags;
-    std::unordered_set<std::string_view> fStrings;
+    StringMap<NoValue> fStrings;
     /// The string that cgString answered last; its copy is the one in fStrings.
     std::string_view fLastString;
     std::unordered_map<std::string_view, SymbolicSize*> fSymbolicSizes;

@@ -37,11 +37,11 @@ void Scope::append(Symbol* aSymbol) {
     fLast = aSymbol;
     ++fSize;
     if (aSymbol->name() == nullptr) return;
-    auto [it, inserted] = fIndex.try_emplace(aSymbol->name(), SameName{aSymbol, aSymbol});
+    auto [entry, inserted] = fIndex.tryEmplace(aSymbol->name(), SameName{aSymbol, aSymbol});
     if (!inserted) {
         // Later members of a repeated name queue behind the first, so a lookup answers the first.
-        it->second.fLast->fNextSameName = aSymbol;
-        it->second.fLast = aSymbol;
+        entry->value().fLast->fNextSameName = aSymbol;
+        entry->value().fLast = aSymbol;
     }
 }
 
@@ -50,14 +50,14 @@ void Scope::remove(Symbol* aSymbol) {
     (aSymbol->fPrev != nullptr ? aSymbol->fPrev->fNext : fFirst) = aSymbol->fNext;
     (aSymbol->fNext != nullptr ? aSymbol->fNext->fPrev : fLast) = aSymbol->fPrev;
     if (aSymbol->name() != nullptr) {
-        auto it = fIndex.find(aSymbol->name());
-        CG_ASSERT(it != fIndex.end());
-        SameName& same = it->second;
+        StringMap<SameName>::Entry* entry = fIndex.find(aSymbol->name());
+        CG_ASSERT(entry != nullptr);
+        SameName& same = entry->value();
         if (same.fFirst == aSymbol) {
             if (aSymbol->fNextSameName != nullptr)
                 same.fFirst = aSymbol->fNextSameName;
             else
-                fIndex.erase(it);
+                fIndex.erase(aSymbol->name());
         } else {
             Symbol* before = same.fFirst;
             while (before->fNextSameName != aSymbol) before = before->fNextSameName;
@@ -71,8 +71,8 @@ void Scope::remove(Symbol* aSymbol) {
 }
 
 Symbol* Scope::findByName(std::string_view aName) const {
-    auto it = fIndex.find(aName);
-    return it != fIndex.end() ? it->second.fFirst : nullptr;
+    StringMap<SameName>::Entry const* entry = fIndex.find(aName);
+    return entry != nullptr ? entry->value().fFirst : nullptr;
 }
 
 Symbol* Scope::findByName(std::string_view aName, SymbolKind aKind) const {

@@ -4,9 +4,9 @@
 
 #include "cg_ir/base/CG_Obj.hpp"
 #include "cg_ir/symbol/Symbol.hpp"
+#include "cg_ir/util_prim/hash/StringMap.hpp"
 
 #include <string_view>
-#include <unordered_map>
 
 namespace CG {
 
@@ -86,7 +86,7 @@ private:
         Symbol* fFirst;
         Symbol* fLast;
     };
-    std::unordered_map<std::string_view, SameName> fIndex;
+    StringMap<SameName> fIndex;
 };
 
 } // namespace CG
