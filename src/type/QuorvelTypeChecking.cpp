@@ -71,8 +71,8 @@ void QuorvelTypeChecking::processFcn(CG::Fcn* aFcn) const {
         if (chart)
             fServices->getErrorManager()->reportErrorOnChart(chart, message);
         else
-            // Without a chart, the summary goes to the run as a whole.
-            fServices->getErrorManager()->reportErrorWithoutLocation(message);
+            // Without a chart, the summary goes on the compilation's context.
+            fServices->getErrorManager()->reportErrorOnContext(fCtxCoder->getContext(), message);
     }
     if (instrumented)
         CG::transform::MajorityLoweringTools::makeMajorityTypeCorrect(

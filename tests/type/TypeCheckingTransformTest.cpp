@@ -87,6 +87,16 @@ TEST_F(TypeChecking, AFunctionWithIllTypedNodesIsReportedOnceOnTheChart) {
     EXPECT_EQ(services.errors().diagnostics().back().fPlace, "chart \"c\"");
 }
 
+TEST_F(TypeChecking, WithoutAChartTheSummaryGoesOnTheContext) {
+    fcn("struct S { int32 x; } s; int32 a;", "a = s + 1;");
+    chart.coder().setChartCoder(nullptr);
+    run();
+    ASSERT_FALSE(services.errors().diagnostics().empty());
+    host::Diagnostic const& summary = services.errors().diagnostics().back();
+    EXPECT_EQ(summary.fMessage.identifier(), "ErrorsDuringTypeProp");
+    EXPECT_EQ(summary.fPlace, "context");
+}
+
 TEST_F(TypeChecking, AFailedStatementCheckCountsAsAnError) {
     fcn("struct S { int32 x; } s; int32 a;", "if (s) { a = 1; }");
     run();
