@@ -95,7 +95,10 @@ void InsertVariableSizeMatrixAssertions::processStmt(CG::Stmt* aStmt,
         fServices->getErrorManager()->reportError(aStmt, mixingMessage());
         return;
     }
-    if (vars.size() >= 2 && dynamicSeen && fCtxCoder->isCodingJitRuntimeError())
+    // The comparisons report through the chart's run-time structure: without a chart there is
+    // none to pass, and the check is left out.
+    if (vars.size() >= 2 && dynamicSeen && fCtxCoder->isCodingJitRuntimeError() &&
+        fCtxCoder->getChartCoder() != nullptr)
         instrumentForJIT(aStmt, vars, aFacade);
 }
 

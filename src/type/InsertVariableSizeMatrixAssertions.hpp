@@ -16,7 +16,8 @@
 //              r = p + q;
 //
 // A dimension that the later variable lacks counts as size 1. A statement that mixes the kinds
-// is reported and not instrumented. Expects typed IR (QuorvelTypeChecking); must run before the
+// is reported and not instrumented, and so is nothing without a chart, whose run-time structure
+// the comparisons report through. Expects typed IR (QuorvelTypeChecking); must run before the
 // transforms that pass matrix arguments by address.
 
 #include "cg_ir/build/TypeChecker.hpp"

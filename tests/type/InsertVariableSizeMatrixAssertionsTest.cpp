@@ -164,10 +164,15 @@ TEST(InsertVariableSizeMatrixAssertions, CallsCarryTheStatementsPlaceInTheChart)
     EXPECT_NE(body.find(place + "2u"), std::string::npos) << body;
 }
 
-TEST(InsertVariableSizeMatrixAssertions, NothingIsInsertedWithoutJustInTimeErrorChecks) {
+TEST(InsertVariableSizeMatrixAssertions, NothingIsInsertedWithoutJustInTimeErrorChecksOrAChart) {
     Rig rig({.fSimulation = true, .fJit = true});
     rig.read("r = p + q;");
     EXPECT_EQ(rig.run(), "r = p + q;");
+    // The comparisons need the chart's run-time structure.
+    Rig noChart;
+    noChart.read("r = p + q;");
+    noChart.fChart.coder().setChartCoder(nullptr);
+    EXPECT_EQ(noChart.run(), "r = p + q;");
 }
 
 TEST(InsertVariableSizeMatrixAssertions, FunctionsOfExcludedKindsAreNotExamined) {
