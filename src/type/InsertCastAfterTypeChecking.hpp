@@ -8,6 +8,9 @@
 //
 //     if (x) { b = d; m = s; f = 1.5; }   =>   if (x != 0) { b = (int8)d; m = expand((double)s); f
 //     = 1.5F; }
+//
+// A rewritten literal's text reads back as its value: a text with an exponent gets no ".0"
+// (1e+20F), and a value that single precision cannot hold (an infinity, NaN, 1e300) gets no text.
 
 #include "cg_ir/type/TypeFactory.hpp"
 #include "cg_ir/visitor/NodeVisitor.hpp"

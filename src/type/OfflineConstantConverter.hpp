@@ -44,7 +44,10 @@ public:
     double getNewValue() const { return fNewValue; }
     /// Does the value lie outside the range of a quasi-numeric type; never for NaN.
     bool isNewValueOutOfBoundFor(CG::Type* aType);
-    /// The literal text of the new constant: the old text, signed and suffixed for floating types.
+    /// The literal text of the new constant: the old text, signed and suffixed for floating types,
+    /// so that it reads back as the value: a trailing c is dropped, a minus before a text of its
+    /// own sign takes a blank, and a single gets no text for a hexadecimal literal or a value that
+    /// it cannot hold.
     std::string findNameForNewConst(CG::Const* aConst, bool aNegate, CG::Type* aType);
     /// A constant of aType holding the value, in the scope of aConst.
     CG::Const* createConstToReplace(CG::Const* aConst, bool aNegate, CG::Type* aType);

@@ -142,6 +142,9 @@ public:
 
     // Operators (QuorvelDomainTypeCheckerOperators.cpp).
     CG::Type* expectedOutputTypeForACheckExpression(CG::CheckExpr* aExpr);
+    /// The branches' common type, shaped as the matrix branch and complex when either branch is;
+    /// two matrix branches of different shapes throw IncompatibleMatrixShapes, as the operands of a
+    /// binary operator do.
     CG::Type* expectedOutputTypeForATernaryLogicalConditionalExpression(CG::ConditionalExpr* aExpr);
     CG::Type* expectedOutputTypeForABinaryLogicalExpression(CG::BinaryExpr* aExpr);
     CG::Type* expectedOutputTypeForAUnaryLogicalExpression(CG::UnaryExpr* aExpr);

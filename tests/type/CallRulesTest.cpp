@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -290,6 +291,11 @@ TEST(CallRules, AnArgumentOfAnotherTypeThanItsBlockDiagramInportIsRecorded) {
     auto memento = rig.coder().fetchMemento<QV::xform::DaskernFcnInportTypeMismatchMemento>();
     ASSERT_NE(memento, nullptr);
     ASSERT_EQ(memento->fRecords.size(), 1U);
+    // The lowering service's two answers for the actual argument.
+    CG::Expr* actual = static_cast<CG::CallExpr*>(rig.root())->input(0);
+    EXPECT_EQ(memento->fRecords[0].inportMismatchValue14,
+              static_cast<std::int32_t>(actual->kind()));
+    EXPECT_EQ(memento->fRecords[0].inportMismatchValue15, actual->sequenceId());
     EXPECT_EQ(memento->fRecords[0].fcnObjectId, 41U);
     EXPECT_EQ(memento->fRecords[0].inportObjectId, 42U);
     EXPECT_TRUE(memento->fRecords[0].isNumericInport);
