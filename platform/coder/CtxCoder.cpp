@@ -185,9 +185,10 @@ std::unique_ptr<xform::Memento> CtxCoder::fetchMemento(std::type_info const& aCl
 CG::Fcn* CtxCoder::lookupExternalFcn(char const* aName,
                                      CG::FcnFlags::ExternalFcnMajorityModes aMode) const {
     using Mode = CG::FcnFlags::ExternalFcnMajorityModes;
+    // Only the members of that name, from the scope's index: the rest of the scope is not read.
     for (CG::Symbol* symbol = fExternalPrototypes->findByName(aName); symbol != nullptr;
-         symbol = symbol->next()) {
-        if (!CG::Fcn::isa(symbol) || std::string_view(symbol->name()) != aName) continue;
+         symbol = symbol->nextSameName()) {
+        if (!CG::Fcn::isa(symbol)) continue;
         auto* fcn = static_cast<CG::Fcn*>(symbol);
         if (fcn->isCevalCall()) continue;
         if (aMode == Mode::Any || fcn->majorityMode() == Mode::Any || fcn->majorityMode() == aMode)

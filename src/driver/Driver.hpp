@@ -2,8 +2,11 @@
 // Runs a schedule. The driver compiles it once, drops the transforms whose factory says they have
 // nothing to do, and then runs the rest on an IR scope in dependency order: a transform runs after
 // every transform that the text places before it; among independent ones, the depth-first walk
-// over predecessors decides, roots in vertex order. Nothing is caught: an exception ends the run
-// and reaches the caller, and the transforms applied before it stay applied.
+// over predecessors decides, roots in vertex order. A skipped transform's predecessors are linked
+// to its successors; a link that exists already is not added again, which leaves the run order as
+// it is and keeps layers of skipped transforms from multiplying the edges. Nothing is caught: an
+// exception ends the run and reaches the caller, and the transforms applied before it stay
+// applied.
 
 #include "driver/CompiledSchedule.hpp"
 #include "driver/ReadableSchedule.hpp"

@@ -192,6 +192,13 @@ TEST(Driver, ACycleStopsTheRunAfterWhatWasFinished) {
     } catch (boost::not_a_dag const& failure) {
         EXPECT_STREQ(failure.what(), "The graph must be a DAG.");
     }
+    // Only A was finished before the walk met the cycle; skip was asked at construction only.
+    EXPECT_THAT(journal(),
+                ElementsAre("skip? A", "skip? B", "skip? C", "begin StepA", "run A", "end StepA"));
+    // A cycle through a skipped transform leaves its neighbour a loop of its own.
+    Driver bypassed(&services, nullptr,
+                    read("digraph { StepA_1 -> StepX_1; StepX_1 -> StepA_1; }"));
+    EXPECT_THROW(bypassed.run(nullptr), boost::not_a_dag);
     Driver loop(&services, nullptr, read("digraph { StepB_1 -> StepB_1; }"));
     EXPECT_THROW(loop.run(nullptr), boost::not_a_dag);
     // A skipped vertex takes its own loop with it.

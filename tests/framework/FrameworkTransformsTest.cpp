@@ -112,6 +112,13 @@ TEST(FixCustomCodeCevalScope, BindsCevalCallsAndReportsWhatItCannotBind) {
     CG::Fcn* filter = wrapper("cc_filter", 1);
     CG::Fcn* missing = wrapper("cc_missing", 0);
     CG::Fcn* wrongArity = wrapper("cc_gain", 1);
+    // A declaration of the name for the other layout comes first; the lookup passes it over.
+    CG::FcnBuilderEz(coder.getScopeForExternalPrototypes(), "cc_filter")
+        .kind(2)
+        .input("u", types.doubleType())
+        .output("y", types.doubleType())
+        .create()
+        ->setMajorityMode(CG::FcnFlags::ExternalFcnMajorityModes::RowMajor);
     CG::Fcn* real = CG::FcnBuilderEz(coder.getScopeForExternalPrototypes(), "cc_filter")
                         .kind(2)
                         .input("u", types.doubleType())
