@@ -117,7 +117,7 @@ private:
     }
 
     void rehash(std::size_t aMinSlots) {
-        std::vector<Entry> old(std::bit_ceil(std::max<std::size_t>(aMinSlots, 16)));
+        std::vector<Entry> old(std::bit_ceil(std::max<std::size_t>(aMinSlots, 8)));
         old.swap(fSlots);
         for (Entry const& entry : old)
             if (entry.fData != nullptr) fSlots[freeSlot(entry.fHash)] = entry;
