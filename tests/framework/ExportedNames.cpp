@@ -78,7 +78,10 @@ std::unique_ptr<AbstractTransform> make(Services const* aServices, CtxCoder cons
 /// Deriving from the interface names its destructor.
 struct CoverageInfo final : ICoverageInfo {};
 
-void driver(Services const* aServices, CtxCoder const* aCoder, CG::Scope* aScope) {
+void coverageInfo() { CoverageInfo info; }
+
+/// The driver's constructors, copies, run and dump, with the schedule's reading and writing.
+void runDriver(Services const* aServices, CtxCoder const* aCoder, CG::Scope* aScope) {
     driver::ReadableSchedule schedule;
     std::cin >> schedule;
     driver::Driver compiled(aServices, aCoder, schedule);
@@ -88,7 +91,6 @@ void driver(Services const* aServices, CtxCoder const* aCoder, CG::Scope* aScope
     empty = moved;
     empty.run(aScope);
     std::cout << empty.dumpSchedule();
-    CoverageInfo info;
 }
 
 [[gnu::used]] auto const kTransforms = std::make_tuple(
@@ -161,7 +163,9 @@ void driver(Services const* aServices, CtxCoder const* aCoder, CG::Scope* aScope
                                                          CG::Type* const*, CG::Type*, bool) const>(
         &helper::ExternalFcnFactory::create),
     &buildStructEqualFcn, &buildStructNotEqualFcn, &buildStructAssignmentExpr,
-    &tag::CGStringTag::setCGStringTag,
+    &tag::CGStringTag::setCGStringTag, &tag::CGStringTag::registerCategory,
+    &tag::CGStringTag::toPrettyPrintString, &tag::CustomTypeTag::registerCategory,
+    &tag::CustomTypeTag::toPrettyPrintString,
     static_cast<tag::CustomTypeTag* (*)(CG::Ctx*, CG::CG_Obj*, CG::Type*)>(
         &tag::CustomTypeTag::tag),
     static_cast<bool (*)(CG::Ctx*, CG::CG_Obj const*)>(&tag::CustomTypeTag::removeTag),
@@ -180,7 +184,7 @@ void driver(Services const* aServices, CtxCoder const* aCoder, CG::Scope* aScope
     &LowerCoverageNodes::isTestobjectiveFcn, &LowerCoverageNodes::isTransitionConditionFcn,
     &LowerCoverageNodes::isAssignConditionFcn, &LowerCoverageNodes::isTransitionFcnCall,
     &LowerCoverageNodes::isTestobjectiveFcnCall, &LowerCoverageNodes::isConditionFcnCall,
-    &LowerCoverageNodes::isCoverageFcnCall, &driver,
+    &LowerCoverageNodes::isCoverageFcnCall, &coverageInfo, &runDriver,
     static_cast<std::istream& (*)(std::istream&, driver::ReadableSchedule&)>(&driver::operator>>),
     static_cast<std::ostream& (*)(std::ostream&, driver::ReadableSchedule const&)>(
         &driver::operator<<));

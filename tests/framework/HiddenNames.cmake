@@ -11,11 +11,14 @@ endif()
 # One symbol a list element: brackets and semicolons of demangled names would join elements.
 string(REGEX REPLACE "[][;]" "_" symbols "${symbols}")
 string(REPLACE "\n" ";" symbols "${symbols}")
-# The framework's two transforms are made only by their factories; these type tools serve only the
+# The framework's two transforms are made only by their factories: neither their members nor their
+# tables of virtual operations and type information are offered. These type tools serve only the
 # library's own code.
 set(hidden
-  "QV::xform::Fallback([^a-zA-Z]|$)"
-  "QV::xform::FixCustomCodeCevalScope([^a-zA-Z]|$)"
+  "QV::xform::Fallback::"
+  "for QV::xform::Fallback$"
+  "QV::xform::FixCustomCodeCevalScope::"
+  "for QV::xform::FixCustomCodeCevalScope$"
   "QV::xform::type::isStringTypeOrMatrixOfStrings\\("
   "QV::xform::type::isStrippedOffTypeNumeric\\("
   "QV::xform::type::isStrippedOffTypeAnEnum\\("
