@@ -113,10 +113,11 @@ void checkThroughTheFactory(AbstractTransformFactory const& aFactory, Target& aT
         EXPECT_EQ(typeid(transform), typeid(T));
     }
     EXPECT_EQ(&made->name(), &aFactory.getName());
-    if constexpr (B == Base::Scope)
+    if constexpr (B == Base::Scope) {
         EXPECT_NE(dynamic_cast<ScopeTransform<T> const*>(made.get()), nullptr);
-    else
+    } else {
         EXPECT_NE(dynamic_cast<FcnTransform<T> const*>(made.get()), nullptr);
+    }
 
     if constexpr (S == Skip::Never) {
         EXPECT_FALSE(aFactory.skip(services, coder));
