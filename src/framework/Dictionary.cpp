@@ -19,6 +19,13 @@ AbstractTransformFactory* Dictionary::get(std::string const& aName) const {
     return it->second;
 }
 
+std::vector<std::string> Dictionary::names() const {
+    std::vector<std::string> names;
+    names.reserve(fFactories.size());
+    for (auto const& entry : fFactories) names.push_back(entry.first);
+    return names;
+}
+
 namespace {
 
 /// Factories outlive the registry: a static destroyed after it may still hold one.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace QV {
 class AbstractUtilities;
@@ -55,6 +56,8 @@ public:
     AbstractTransformFactory* get(std::string const& aName) const;
     /// Whether a transform is registered under the name.
     bool contains(std::string const& aName) const { return fFactories.count(aName) != 0; }
+    /// The registered names, in byte-wise order.
+    std::vector<std::string> names() const;
 
     /// Registers T under the name and answers the stored key, which lives as long as the
     /// registry. A name registered before keeps its first factory.

@@ -19,7 +19,6 @@ public:
     LowerHighLevelNodes(Services const* aServices, cdr::CtxCoder const* aCoder);
     ~LowerHighLevelNodes() override;
 
-    static bool skip(Services const*, cdr::CtxCoder const*) { return false; }
     void processFcn(CG::Fcn* aFcn) const override;
 
 private:

@@ -31,7 +31,6 @@ public:
     InsertCastAfterTypeChecking(Services const* aServices, cdr::CtxCoder const* aCoder)
         : FcnTransform(aServices, aCoder) {}
 
-    static bool skip(Services const*, cdr::CtxCoder const*) { return false; }
     void processFcn(CG::Fcn* aFcn) const override;
 };
 

@@ -22,7 +22,6 @@ public:
     InsertCastsForWeaklyTypedVars(Services const* aServices, cdr::CtxCoder const* aCoder)
         : FcnTransform(aServices, aCoder) {}
 
-    static bool skip(Services const*, cdr::CtxCoder const*) { return false; }
     void processFcn(CG::Fcn* aFcn) const override;
 };
 

@@ -51,7 +51,6 @@ public:
     QuorvelContextSensitiveTypeChecking(Services const* aServices, cdr::CtxCoder const* aCoder)
         : FcnTransform(aServices, aCoder) {}
 
-    static bool skip(Services const*, cdr::CtxCoder const*) { return false; }
     void processFcn(CG::Fcn* aFcn) const override;
 
     // Colon-equal assignments.

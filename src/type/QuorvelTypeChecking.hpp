@@ -22,7 +22,6 @@ public:
     QuorvelTypeChecking(Services const* aServices, cdr::CtxCoder const* aCoder);
     ~QuorvelTypeChecking() override;
 
-    static bool skip(Services const*, cdr::CtxCoder const*) { return false; }
     void processFcn(CG::Fcn* aFcn) const override;
     /// Wraps the custom-code matrix references of the expression statements; true when the
     /// function changed.

@@ -36,8 +36,6 @@ public:
     RestoreSymbolicVars(Services const* aServices, cdr::CtxCoder const* aCtxCoder,
                         bool aFirstFlag = false, bool aSecondFlag = false);
 
-    static bool skip(Services const*, cdr::CtxCoder const*) { return false; }
-
     void processScope(CG::Scope* aScope) const override;
 
     /// Makes aVar, a matrix, variable-size with every dimension unknown and starting empty, and

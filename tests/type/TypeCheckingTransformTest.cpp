@@ -226,8 +226,8 @@ TEST(TypeCheckingOfTransitions, OnlyChartsThatAskForItHaveTheirConditionsChecked
 }
 
 TEST(TypeCheckingOfTransitions, TheTransformIsRegisteredAndNeverSkipped) {
-    EXPECT_TRUE(QV::xform::Dictionary::get().contains("QuorvelTypeChecking"));
-    EXPECT_FALSE(QV::xform::QuorvelTypeChecking::skip(nullptr, nullptr));
+    ASSERT_TRUE(QV::xform::Dictionary::get().contains("QuorvelTypeChecking"));
+    EXPECT_FALSE(QV::xform::Dictionary::get().get("QuorvelTypeChecking")->skip(nullptr, nullptr));
 }
 
 } // namespace
