@@ -4,6 +4,7 @@
 // After the schedule the thermostat is stepped through a scenario and gives the same outputs on
 // every target.
 
+#include "cg_ir/base/NodeClass.hpp"
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +64,8 @@ struct Variant {
     std::function<void(host::ChartBuilder&)> fCheck;
 };
 
+void PrintTo(Variant const& aVariant, std::ostream* aOut) { *aOut << aVariant.fName; }
+
 /// One compilation of the thermostat by the example's schedule.
 class ThermostatRun {
 public:
@@ -91,6 +95,20 @@ public:
     std::vector<std::string> const& announced() const { return fAnnounced; }
     /// "after <step>: <function>: <problem>" for every problem that the verifier found.
     std::vector<std::string> const& faults() const { return fFaults; }
+    /// "<function>: <kind>" for every write left that is not a plain assignment: the steps after
+    /// the breaking out of assignments know a write only as one.
+    std::vector<std::string> compoundWrites() {
+        std::vector<std::string> writes;
+        for (CG::Fcn* fcn : functions()) {
+            for (CG::Stmt* stmt : CG::statements(fcn->cfg()))
+                for (CG::Expr* expr : CG::postOrder<CG::Expr>(stmt))
+                    if (CG::isIncrementOrDecrementKind(expr->kind()) ||
+                        (CG::isAssignmentKind(expr->kind()) && expr->op() != CG::Op::ASSIGN_EXPR))
+                        writes.push_back(std::string(fcn->name()) + ": " +
+                                         std::to_string(expr->kind()));
+        }
+        return writes;
+    }
     std::vector<std::string> diagnostics() const {
         std::vector<std::string> texts;
         for (host::Diagnostic const& diagnostic : fServices.errors().diagnostics())
@@ -119,22 +137,26 @@ private:
     }
 
     /// Every function with a body in the context, however deep its scope.
-    void verifyAll(std::string const& aStep) {
+    std::vector<CG::Fcn*> functions() {
+        std::vector<CG::Fcn*> fcns;
         std::vector<CG::Scope*> scopes{fChart.ctx().globalScope()};
         while (!scopes.empty()) {
             CG::Scope* scope = scopes.back();
             scopes.pop_back();
-            for (CG::Symbol* symbol = scope->first(); symbol != nullptr; symbol = symbol->next()) {
-                if (!CG::Fcn::isa(symbol)) continue;
-                auto* fcn = static_cast<CG::Fcn*>(symbol);
-                if (fcn->cfg() == nullptr) continue;
-                for (std::string const& problem : QvTest::verifyFcn(fcn))
-                    fFaults.push_back("after " + aStep + ": " + fcn->name() + ": " + problem);
-            }
+            for (CG::Symbol* symbol = scope->first(); symbol != nullptr; symbol = symbol->next())
+                if (CG::Fcn::isa(symbol) && static_cast<CG::Fcn*>(symbol)->cfg() != nullptr)
+                    fcns.push_back(static_cast<CG::Fcn*>(symbol));
             for (CG::Scope* child = scope->firstChild(); child != nullptr;
                  child = child->nextSibling())
                 scopes.push_back(child);
         }
+        return fcns;
+    }
+
+    void verifyAll(std::string const& aStep) {
+        for (CG::Fcn* fcn : functions())
+            for (std::string const& problem : QvTest::verifyFcn(fcn))
+                fFaults.push_back("after " + aStep + ": " + fcn->name() + ": " + problem);
     }
 
     QV::cdr::CodingSettings fSettings;
@@ -273,6 +295,7 @@ TEST_P(ExampleSchedule, EveryStepLeavesSoundGraphs) {
     ASSERT_NO_THROW(run.run());
     EXPECT_THAT(run.faults(), testing::IsEmpty());
     EXPECT_THAT(run.diagnostics(), testing::IsEmpty());
+    EXPECT_THAT(run.compoundWrites(), testing::IsEmpty());
     if (GetParam().fCheck) GetParam().fCheck(run.chart());
 }
 
