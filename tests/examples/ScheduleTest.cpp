@@ -12,6 +12,7 @@
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
+#include "construct/ReorderDaskernFunctionIO.hpp"
 #include "driver/Driver.hpp"
 #include "driver/ReadableSchedule.hpp"
 #include "examples/Thermostat.hpp"
@@ -62,6 +63,8 @@ struct Variant {
     std::function<void(QV::cdr::CodingSettings&, QV::TransformOptionSettings&)> fSettings;
     std::function<void(host::ChartBuilder&)> fChart;
     std::function<void(host::ChartBuilder&)> fCheck;
+    /// The identifiers of the diagnostics that the variant is there to draw, in order.
+    std::vector<std::string> fReported{};
 };
 
 void PrintTo(Variant const& aVariant, std::ostream* aOut) { *aOut << aVariant.fName; }
@@ -108,6 +111,12 @@ public:
                                          std::to_string(expr->kind()));
         }
         return writes;
+    }
+    std::vector<std::string> reported() const {
+        std::vector<std::string> identifiers;
+        for (host::Diagnostic const& diagnostic : fServices.errors().diagnostics())
+            identifiers.push_back(diagnostic.fMessage.identifier());
+        return identifiers;
     }
     std::vector<std::string> diagnostics() const {
         std::vector<std::string> texts;
@@ -259,8 +268,43 @@ std::vector<Variant> const& variants() {
              EXPECT_NE(aChart.chartCoder().getEqualRelationMap(), nullptr);
              EXPECT_NE(aChart.chartCoder().getGreaterThanRelationMap(), nullptr);
          }},
+        // Generated code calls the band function converted by the caller into one that takes
+        // its outputs by reference, in an order of its own; the inputs come first after the run.
+        {"codegen_referenceParams",
+         "codegen",
+         {},
+         [](host::ChartBuilder& aChart) {
+             CG::TypeFactory const& types = aChart.types();
+             CG::Fcn* band = fcnNamed(aChart.scope(), "Heating_band");
+             CG::Fcn* during = fcnNamed(aChart.scope(), "Heating_during");
+             ASSERT_TRUE(band != nullptr && during != nullptr);
+             CG::FcnBuilder builder(aChart.scope(), "Heating_bandByReference");
+             builder.createInput("high", types.pointerType(types.doubleType()));
+             builder.createInput("t", types.doubleType());
+             builder.createInput("low", types.pointerType(types.doubleType()));
+             builder.setIsPrototype(true);
+             CG::Fcn* converted = builder.create();
+             auto memento = std::make_unique<QV::xform::ReferenceParamsMemento>();
+             memento->fFcnPairs.emplace_back(band, converted);
+             aChart.coder().storeMemento(std::move(memento));
+             CG::Var* low = aChart.data("lowBound", types.doubleType());
+             CG::Var* high = aChart.data("highBound", types.doubleType());
+             CG::Var* temperature = aChart.scope()->findVar("temperature");
+             CG::CoreConstructionFacade f(during, aChart.untyped());
+             f.appendExprS(f.callE(converted, {f.varE(high), f.derefE(temperature), f.varE(low)}));
+         },
+         [](host::ChartBuilder& aChart) {
+             CG::Fcn* converted = fcnNamed(aChart.scope(), "Heating_bandByReference");
+             ASSERT_NE(converted, nullptr);
+             std::vector<std::string> names;
+             for (CG::Var* input : converted->inputs()) names.emplace_back(input->name());
+             EXPECT_THAT(names, testing::ElementsAre("t", "low", "high"));
+         },
+         {}},
         // A row-major layout, for a chart in the other action language with its extra checks
-        // on: the filter takes a row of readings, which custom code can take.
+        // on. The filter takes the row of readings, which custom code can take, and then the
+        // history of the readings, a matrix of two dimensions, which it cannot: that reference
+        // is reported.
         {"codegen_rowMajorChart",
          "codegen",
          {},
@@ -270,9 +314,19 @@ std::vector<Variant> const& variants() {
              aChart.chart()->fActionLanguage = 0;
              aChart.chart()->chartExtraChecksFlag = true;
              aChart.chartCoder().setNeedsRowMajorChartCheck(true);
+             CG::Var* history = aChart.data(
+                 "history", aChart.types().matrixType(aChart.types().doubleType(), {2, 3}));
+             CG::Fcn* during = fcnNamed(aChart.scope(), "Heating_during");
+             CG::Fcn* filter = fcnNamed(aChart.scope(), "filter_readings");
+             ASSERT_TRUE(during != nullptr && filter != nullptr);
+             CG::CoreConstructionFacade f(during, aChart.untyped());
+             f.appendExprS(f.callE(filter, {f.derefE(history)}));
          },
-         {}},
-        // The thermostat as a function block, checked for a row-major layout on request.
+         {},
+         {"RowMajorNotSupportedForCustomCodeFcnWithND"}},
+        // The thermostat as a function block, checked for a row-major layout on request: its
+        // calibration table is laid out row by row, which a function block cannot take. The
+        // chart and the context are told.
         {"codegen_rowMajorFunctionBlock",
          "codegen",
          [](QV::cdr::CodingSettings&, QV::TransformOptionSettings& aOptions) {
@@ -282,8 +336,11 @@ std::vector<Variant> const& variants() {
              aChart.coder().setCompileSettings(
                  QV::cdr::CompileSettings({.fRowMajorArrayLayout = true}));
              aChart.chart()->chartPfbFlag = true;
+             aChart.data("calibration",
+                         aChart.types().matrixType(aChart.types().doubleType(), {2, 2}, false));
          },
-         {}},
+         {},
+         {"RowMajorIncompatibleInPFB", "RowMajorIncompatibleInPFB"}},
     };
     return sVariants;
 }
@@ -294,7 +351,8 @@ TEST_P(ExampleSchedule, EveryStepLeavesSoundGraphs) {
     ThermostatRun run(GetParam());
     ASSERT_NO_THROW(run.run());
     EXPECT_THAT(run.faults(), testing::IsEmpty());
-    EXPECT_THAT(run.diagnostics(), testing::IsEmpty());
+    EXPECT_THAT(run.reported(), testing::ElementsAreArray(GetParam().fReported))
+        << testing::PrintToString(run.diagnostics());
     EXPECT_THAT(run.compoundWrites(), testing::IsEmpty());
     if (GetParam().fCheck) GetParam().fCheck(run.chart());
 }
@@ -331,7 +389,7 @@ TEST(ExampleScheduleCoverage, EveryTransformRunsOnSomeVariant) {
 class ThermostatScenario : public testing::TestWithParam<std::string> {};
 
 TEST_P(ThermostatScenario, EveryTargetGivesTheSameOutputs) {
-    ThermostatRun run({GetParam(), GetParam(), {}, {}, {}});
+    ThermostatRun run({GetParam(), GetParam(), {}, {}, {}, {}});
     ASSERT_NO_THROW(run.run());
     host::ChartBuilder& chart = run.chart();
     CG::TypeFactory const& types = chart.types();
