@@ -9,6 +9,7 @@
 #include "cg_ir/expr/Expr.hpp"
 #include "cg_ir/iterator/ExprPostOrderIterator.hpp"
 #include "cg_ir/iterator/OrderedCfgNodeIterator.hpp"
+#include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/symbol/Scope.hpp"
 #include "cg_ir/symbol/Var.hpp"
@@ -299,6 +300,15 @@ std::vector<Variant> const& variants() {
              std::vector<std::string> names;
              for (CG::Var* input : converted->inputs()) names.emplace_back(input->name());
              EXPECT_THAT(names, testing::ElementsAre("t", "low", "high"));
+             // Its call passes the same values to the same parameters as before.
+             CG::Fcn* during = fcnNamed(aChart.scope(), "Heating_during");
+             ASSERT_NE(during, nullptr);
+             std::vector<std::string> calls;
+             for (CG::Stmt* stmt : CG::statements(during->cfg()))
+                 for (CG::CallExpr* call : CG::postOrder<CG::CallExpr>(stmt))
+                     if (call->calleeFcnOrNull() == converted) calls.push_back(CG::printExpr(call));
+             EXPECT_THAT(calls, testing::ElementsAre(
+                                    "Heating_bandByReference(temperature, &lowBound, &highBound)"));
          },
          {}},
         // A row-major layout, for a chart in the other action language with its extra checks
