@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -94,7 +95,6 @@ public:
     }
 
     host::ChartBuilder& chart() { return fChart; }
-    host::HostServices& services() { return fServices; }
     /// The names of the steps, as each announced its beginning.
     std::vector<std::string> const& announced() const { return fAnnounced; }
     /// "after <step>: <function>: <problem>" for every problem that the verifier found.
@@ -113,12 +113,14 @@ public:
         }
         return writes;
     }
+    /// The identifiers of the diagnostics, in order of reporting.
     std::vector<std::string> reported() const {
         std::vector<std::string> identifiers;
         for (host::Diagnostic const& diagnostic : fServices.errors().diagnostics())
             identifiers.push_back(diagnostic.fMessage.identifier());
         return identifiers;
     }
+    /// The diagnostics as the host prints them.
     std::vector<std::string> diagnostics() const {
         std::vector<std::string> texts;
         for (host::Diagnostic const& diagnostic : fServices.errors().diagnostics())
