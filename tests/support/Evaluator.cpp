@@ -1105,6 +1105,11 @@ std::vector<Value> Evaluator::callExternal(CG::Fcn* aFcn, std::vector<Value> con
     fCalls.push_back({aFcn->name(), aInputs, result});
     int count = aFcn->numOutputs();
     if (count == 0) return {};
+    // An array of the workspace is known only to the run time: a handler may answer the number
+    // that it holds, which the cast around the call then reads.
+    if (count == 1 && isNumber(result) &&
+        CG::PointerType::isanPxArrayType(bare(aFcn->outputType(0))))
+        return {result};
     if (count == 1) return {convert(result, aFcn->outputType(0), {})};
     if (result.kind() != Value::Kind::Struct || result.type() != nullptr ||
         result.elements().size() != static_cast<std::size_t>(count))

@@ -31,7 +31,8 @@
 // Calls. A function with a body runs in a new frame, inputs by value. An intrinsic is computed
 // natively; a flip of majority copies the matrix into the other layout. Any other function
 // without a body goes to the handler registered for its name, and every such call is recorded
-// with its inputs and result. A parameter or result of unknown type takes a value as it is.
+// with its inputs and result. A parameter or result of unknown type takes a value as it is, and so
+// does a result of the workspace's array type answered with a number: a cast reads that number.
 // Anything the evaluator does not know, a node kind, a type, a call without a handler, an element
 // out of bounds, throws EvalError naming what it met.
 
