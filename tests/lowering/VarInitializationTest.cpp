@@ -141,6 +141,26 @@ TEST(VarInitialization, AScalarVariableWithADeclaredSizeTakesTheFirstElementOfAL
     EXPECT_EQ(run.global(x).asDouble(), 7.0);
 }
 
+TEST(VarInitialization, AVectorTakesARowOrAColumnAsItIsAndLaysAnyOtherShapeIntoItself) {
+    struct Row {
+        std::vector<std::size_t> fValueDims;
+        bool fReshaped;
+    } const rows[] = {
+        {{1, 6}, false},
+        {{6, 1}, false},
+        {{2, 3}, true},
+        {{1, 2, 3}, true},
+    };
+    for (Row const& row : rows) {
+        DataInitRig rig;
+        CG::Var* v = rig.datum("v", rig.types().matrixType(rig.types().doubleType(), {6}));
+        rig.literal(v, pxValue(row.fValueDims, {1, 2, 3, 4, 5, 6}), {6});
+        std::string const body = rig.lower({v});
+        EXPECT_EQ(body.starts_with("v = reshape("), row.fReshaped) << body;
+        EXPECT_TRUE(rig.diagnostics().empty()) << body;
+    }
+}
+
 TEST(VarInitialization, ThreeDimensionsInTheNumericLanguageHaveTheirOwnMessage) {
     DataInitRig rig;
     rig.chart().chart()->fActionLanguage = 1;
