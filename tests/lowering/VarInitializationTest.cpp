@@ -47,6 +47,18 @@ TEST(VarInitialization, EqualValuesShortcutOnlyWhereOneDoubleLosesNothing) {
                   row.fShortcut)
             << row.fWhat;
     }
+
+    // Equal values of a datum of three dimensions, or of a variable-size one, keep their shape.
+    DataInitRig rig;
+    CG::TypeFactory const& types = rig.types();
+    CG::Var* cube = rig.datum("cube", types.matrixType(types.doubleType(), {2, 2, 2}));
+    rig.literal(cube, pxValue({2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}), {2, 2, 2});
+    CG::Var* bounded =
+        rig.datum("bounded", types.dynamicMatrixType(types.doubleType(), {4}, {false}));
+    rig.literal(bounded, pxValue({1, 4}, {2, 2, 2, 2}), {4});
+    for (CG::Var* var : {cube, bounded})
+        EXPECT_FALSE(QV::xform::allElementsRelativelyEqual(&rig.chart().coder(), rig.variable(var)))
+            << var->name();
 }
 
 TEST(VarInitialization, ComplexValuesWithAnImaginaryPartKeepIt) {
