@@ -425,6 +425,10 @@ TEST(DataRange, CheckFunctionsTestTheMaximumFirstThenCover) {
     auto const* info = chart.fChart.coder().getFcnInfo(checks[0]);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getType(), 133);
+    // Registered with the coder's two flags false and true, the datum as its chart object.
+    EXPECT_FALSE(info->settings().fRegistrationFlag1);
+    EXPECT_TRUE(info->settings().fRegistrationFlag2);
+    EXPECT_TRUE(info->getObject() == chart.fChart.coder().getVarInfo(both)->getData());
 }
 
 TEST(DataRange, DeclaresTheRunTimeAndRunsAsAScheduledStep) {
