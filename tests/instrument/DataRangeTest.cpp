@@ -615,12 +615,15 @@ TEST(DataRange, BoundsThatTheTypeCannotHoldAreWarnedAboutExactly) {
 }
 
 TEST(DataRange, SomeScopesHaveTheirBoundsUnvalidated) {
-    Chart chart(kRuntimeErrors);
-    CG::Var* d = chart.datum("d", chart.types().sint8Type(), -200.0, std::nullopt);
-    chart.dataOf(d)->dataScope = 8;
-    chart.function("f", kActionFcn, [&](Facade& f) { f.appendExprS(f.assignE(d, f.derefE(d))); });
-    chart.run();
-    EXPECT_TRUE(chart.warnings().empty());
+    for (std::uint32_t scope : {8U, 11U}) {
+        Chart chart(kRuntimeErrors);
+        CG::Var* d = chart.datum("d", chart.types().sint8Type(), -200.0, std::nullopt);
+        chart.dataOf(d)->dataScope = scope;
+        chart.function("f", kActionFcn,
+                       [&](Facade& f) { f.appendExprS(f.assignE(d, f.derefE(d))); });
+        chart.run();
+        EXPECT_TRUE(chart.warnings().empty()) << "scope " << scope;
+    }
 }
 
 TEST(DataRange, ABoundThatIsNoNumberIsABrokenInvariant) {
