@@ -221,6 +221,8 @@ TEST(DataRange, FunctionKindsDecideWhatIsInstrumented) {
         {0, false, false, false},
         {kOnRequestFcn, false, false, false},
         {kOnRequestFcn, true, false, true},
+        {96, false, false, false},
+        {98, true, false, true},
         {99, true, true, true},
     };
     for (Row const& row : rows) {
