@@ -221,6 +221,8 @@ TEST(DataRange, FunctionKindsDecideWhatIsInstrumented) {
         {0, false, false, false},
         {kOnRequestFcn, false, false, false},
         {kOnRequestFcn, true, false, true},
+        {96, false, false, false},
+        {98, true, false, true},
         {99, true, true, true},
     };
     for (Row const& row : rows) {
@@ -425,6 +427,10 @@ TEST(DataRange, CheckFunctionsTestTheMaximumFirstThenCover) {
     auto const* info = chart.fChart.coder().getFcnInfo(checks[0]);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getType(), 133);
+    // Registered with the coder's two flags false and true, the datum as its chart object.
+    EXPECT_FALSE(info->settings().fRegistrationFlag1);
+    EXPECT_TRUE(info->settings().fRegistrationFlag2);
+    EXPECT_TRUE(info->getObject() == chart.fChart.coder().getVarInfo(both)->getData());
 }
 
 TEST(DataRange, DeclaresTheRunTimeAndRunsAsAScheduledStep) {
@@ -611,12 +617,15 @@ TEST(DataRange, BoundsThatTheTypeCannotHoldAreWarnedAboutExactly) {
 }
 
 TEST(DataRange, SomeScopesHaveTheirBoundsUnvalidated) {
-    Chart chart(kRuntimeErrors);
-    CG::Var* d = chart.datum("d", chart.types().sint8Type(), -200.0, std::nullopt);
-    chart.dataOf(d)->dataScope = 8;
-    chart.function("f", kActionFcn, [&](Facade& f) { f.appendExprS(f.assignE(d, f.derefE(d))); });
-    chart.run();
-    EXPECT_TRUE(chart.warnings().empty());
+    for (std::uint32_t scope : {8U, 11U}) {
+        Chart chart(kRuntimeErrors);
+        CG::Var* d = chart.datum("d", chart.types().sint8Type(), -200.0, std::nullopt);
+        chart.dataOf(d)->dataScope = scope;
+        chart.function("f", kActionFcn,
+                       [&](Facade& f) { f.appendExprS(f.assignE(d, f.derefE(d))); });
+        chart.run();
+        EXPECT_TRUE(chart.warnings().empty()) << "scope " << scope;
+    }
 }
 
 TEST(DataRange, ABoundThatIsNoNumberIsABrokenInvariant) {

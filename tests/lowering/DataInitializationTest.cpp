@@ -570,6 +570,39 @@ TEST(DataInitialization, WorkspaceValuesAreCheckedAgainstSixtyFourBitAndFixedPoi
     }
 }
 
+TEST(DataInitialization, EachScalingAttributeOfAFixedPointValueMustMatchItsType) {
+    struct Row {
+        char const* fWhat;
+        double fBias;
+        std::int32_t fExponent;
+        double fSlope;
+    } const rows[] = {
+        {"bias", 0.5, -4, 1.0},
+        {"exponent", 0.0, -3, 1.0},
+        {"slope", 0.0, -4, 1.25},
+    };
+    for (Row const& row : rows) {
+        WorkspaceRig rig("sim");
+        rig.chart().chart()->fActionLanguage = 0;
+        rig.chart().chart()->chartExtraChecksFlag = true;
+        CG::Var* x = rig.workspaceDatum("x", rig.types().fixptType(true, 16, -4));
+        QV::ir::Variable variable = rig.variable(x);
+        variable->fRequestsTypedParameter = true;
+        variable->fDataType = QV::ir::DataType::QV_FIXPT_TYPE;
+        variable->fInitialValue = pxCreateNumericMatrix(1, 1, pxDOUBLE_CLASS, pxREAL);
+        variable->fValueFixpt = true;
+        variable->fValueSigned = true;
+        variable->fValueWordLength = 16;
+        variable->fValueBias = row.fBias;
+        variable->fValueExponent = row.fExponent;
+        variable->fValueSlope = row.fSlope;
+        rig.lower({x});
+        EXPECT_EQ(QvTest::summaries(rig.diagnostics()),
+                  std::vector<std::string>{"ParamFixptAttribMismatch(\"chart/x\")"})
+            << row.fWhat;
+    }
+}
+
 TEST(DataInitialization, AVariableOfNoDatumLosesItsStatementOnly) {
     DataInitRig rig;
     CG::Var* loose = CG::VarFactory(&rig.chart().ctx(), rig.chart().scope())

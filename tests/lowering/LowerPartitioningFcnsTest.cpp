@@ -39,6 +39,7 @@ QV::cdr::CodingSettings const kDks{.fKTQ = true, .fDkStructTarget = true};
 QV::cdr::CodingSettings const kVox{.fVoxTarget = true};
 QV::cdr::CodingSettings const kDksWithVox{
     .fKTQ = true, .fDkStructTarget = true, .fVoxTarget = true};
+QV::cdr::CodingSettings const kKtqWithVox{.fKTQ = true, .fVoxTarget = true};
 /// Code generation for a target that supports none of the macro families.
 QV::cdr::CodingSettings const kUnsupportedCodeGen{.fKTQ = true};
 
@@ -169,7 +170,7 @@ TEST(LowerPartitioningFcns, InGeneratedCodeCallsAMacroWithTheRunTimeIndexOfTheNa
                              "dkS, 1); dksDisableTaskUsingRateIndex(dkS, 0); dksRaiseEvent(dkS, "
                              "0u);"},
                         });
-    for (QV::cdr::CodingSettings target : {kVox, kDksWithVox})
+    for (QV::cdr::CodingSettings target : {kVox, kDksWithVox, kKtqWithVox})
         expectLowered(target, {
                                   {"raise(ev()); raise(ev2()); raise(ev()); enable(\"P1\");",
                                    "VOXRaiseEvent(0u); VOXRaiseEvent(1u); VOXRaiseEvent(0u); "

@@ -47,6 +47,18 @@ TEST(VarInitialization, EqualValuesShortcutOnlyWhereOneDoubleLosesNothing) {
                   row.fShortcut)
             << row.fWhat;
     }
+
+    // Equal values of a datum of three dimensions, or of a variable-size one, keep their shape.
+    DataInitRig rig;
+    CG::TypeFactory const& types = rig.types();
+    CG::Var* cube = rig.datum("cube", types.matrixType(types.doubleType(), {2, 2, 2}));
+    rig.literal(cube, pxValue({2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}), {2, 2, 2});
+    CG::Var* bounded =
+        rig.datum("bounded", types.dynamicMatrixType(types.doubleType(), {4}, {false}));
+    rig.literal(bounded, pxValue({1, 4}, {2, 2, 2, 2}), {4});
+    for (CG::Var* var : {cube, bounded})
+        EXPECT_FALSE(QV::xform::allElementsRelativelyEqual(&rig.chart().coder(), rig.variable(var)))
+            << var->name();
 }
 
 TEST(VarInitialization, ComplexValuesWithAnImaginaryPartKeepIt) {
@@ -139,6 +151,26 @@ TEST(VarInitialization, AScalarVariableWithADeclaredSizeTakesTheFirstElementOfAL
     QvTest::Evaluator run(&rig.chart().ctx());
     run.call(rig.fcn());
     EXPECT_EQ(run.global(x).asDouble(), 7.0);
+}
+
+TEST(VarInitialization, AVectorTakesARowOrAColumnAsItIsAndLaysAnyOtherShapeIntoItself) {
+    struct Row {
+        std::vector<std::size_t> fValueDims;
+        bool fReshaped;
+    } const rows[] = {
+        {{1, 6}, false},
+        {{6, 1}, false},
+        {{2, 3}, true},
+        {{1, 2, 3}, true},
+    };
+    for (Row const& row : rows) {
+        DataInitRig rig;
+        CG::Var* v = rig.datum("v", rig.types().matrixType(rig.types().doubleType(), {6}));
+        rig.literal(v, pxValue(row.fValueDims, {1, 2, 3, 4, 5, 6}), {6});
+        std::string const body = rig.lower({v});
+        EXPECT_EQ(body.starts_with("v = reshape("), row.fReshaped) << body;
+        EXPECT_TRUE(rig.diagnostics().empty()) << body;
+    }
 }
 
 TEST(VarInitialization, ThreeDimensionsInTheNumericLanguageHaveTheirOwnMessage) {
