@@ -187,7 +187,7 @@ public:
     }
 
     TimerIndexTable const& getTimerIndexTable() const { return fTimers; }
-    TimerIndexTable& timerIndexTable() { return fTimers; }
+    TimerIndexTable& getTimerIndexTable() { return fTimers; }
 
     /// The observed data, in the coder's order; the same entries on every call.
     std::vector<ChangeDetectionRecord> getChangeDetectionRecords() const { return fRecords; }
