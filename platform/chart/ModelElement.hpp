@@ -203,12 +203,6 @@ public:
         return R();
     }
 
-    /// The handler registered for exactly that class, or null.
-    Handler const* handlerFor(meta::Class aClass) const {
-        auto it = fHandlers.find(aClass->getUuid());
-        return it != fHandlers.end() ? &it->second : nullptr;
-    }
-
 private:
     std::unordered_map<Uuid, Handler, UuidHash> fHandlers;
 };

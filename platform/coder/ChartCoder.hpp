@@ -187,7 +187,7 @@ public:
     }
 
     TimerIndexTable const& getTimerIndexTable() const { return fTimers; }
-    TimerIndexTable& timerIndexTable() { return fTimers; }
+    TimerIndexTable& getTimerIndexTable() { return fTimers; }
 
     /// The observed data, in the coder's order; the same entries on every call.
     std::vector<ChangeDetectionRecord> getChangeDetectionRecords() const { return fRecords; }
@@ -233,15 +233,9 @@ public:
     std::vector<std::u16string> const& enabledPartitionNames() const { return fEnabledPartitions; }
 
     /// The run-time index of an event or a partition in generated code: names are numbered from 0
-    /// in order of first request, unless the caller fixed them.
+    /// in order of first request.
     std::uint32_t getEventRuntimeIndex(std::u16string const& aName) const;
     int getPartitionRuntimeIndex(std::u16string const& aName) const;
-    void setEventRuntimeIndex(std::u16string const& aName, std::uint32_t aIndex) {
-        fEventIndexes[aName] = aIndex;
-    }
-    void setPartitionRuntimeIndex(std::u16string const& aName, int aIndex) {
-        fPartitionIndexes[aName] = aIndex;
-    }
 
 private:
     // Declared first, the pool dies after everything that may hold what was made in it.

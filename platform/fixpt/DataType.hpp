@@ -56,7 +56,6 @@ public:
     int wordLength() const { return fWordLength; }
     /// 0 for every type other than fixed point.
     int exponent() const { return fExponent; }
-    int fractionLength() const { return -fExponent; }
     double slopeAdjustmentFactor() const { return fSlopeAdjustmentFactor; }
     double bias() const { return fBias; }
 

@@ -31,8 +31,6 @@ struct fxpDataTypeProp {
     friend bool operator==(fxpDataTypeProp const&, fxpDataTypeProp const&) = default;
 };
 
-/// The properties of a fixed-point type; the type must be fixed point.
-fxpDataTypeProp fxpDataTypePropOf(FXP::DataType const& aType);
 /// The fixed-point type of the properties: a standard fixed-point type when the factor is 1 and
 /// the bias 0, a slope and bias scaled one otherwise.
 FXP::DataType fxpDataTypeOf(fxpDataTypeProp const& aProp);
@@ -49,11 +47,9 @@ public:
     fxpProdHardware() = default;
 
     void setHWDeviceType(ProdHWDeviceType aType) { fDeviceType = aType; }
-    ProdHWDeviceType hwDeviceType() const { return fDeviceType; }
     void setProdHW(boost::shared_ptr<HWIntegerWordLengths> aWordLengths) {
         fWordLengths = std::move(aWordLengths);
     }
-    boost::shared_ptr<HWIntegerWordLengths> const& prodHW() const { return fWordLengths; }
     /// The word lengths the rules use.
     HWIntegerWordLengths const& wordLengths() const;
 

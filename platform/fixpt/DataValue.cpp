@@ -431,10 +431,6 @@ int DataValue::toString(char* aBuffer, std::size_t aSize, bool aExact) const {
     return static_cast<int>(text.size());
 }
 
-bool DataValue::isNaN() const { return fType.isFloating() && std::isnan(fFloating); }
-
-bool DataValue::isInfinite() const { return fType.isFloating() && std::isinf(fFloating); }
-
 bool DataValue::isZero() const {
     Exact exact = exactOf(*this);
     return exact.isFinite() && exact.fMantissa.is_zero();

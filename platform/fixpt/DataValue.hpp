@@ -70,8 +70,6 @@ public:
     /// result of aSize or more means it was cut.
     int toString(char* aBuffer, std::size_t aSize, bool aExact) const;
 
-    bool isNaN() const;
-    bool isInfinite() const;
     bool isZero() const;
     /// Below zero; false for NaN and minus zero.
     bool isNegative() const;

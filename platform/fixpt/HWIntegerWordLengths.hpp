@@ -9,11 +9,7 @@ public:
     HWIntegerWordLengths(int aChar, int aShort, int aInt, int aLong, int aLongLong)
         : fChar(aChar), fShort(aShort), fInt(aInt), fLong(aLong), fLongLong(aLongLong) {}
 
-    int charBits() const { return fChar; }
-    int shortBits() const { return fShort; }
     int intBits() const { return fInt; }
-    int longBits() const { return fLong; }
-    int longLongBits() const { return fLongLong; }
     /// The widest integer the hardware has.
     int widestBits() const { return std::max({fChar, fShort, fInt, fLong, fLongLong}); }
     /// Whether a value of that many bits takes more than one hardware word.

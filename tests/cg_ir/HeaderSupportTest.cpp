@@ -24,7 +24,6 @@ TEST(Value, TheLastReferenceGivesBothBlocksBack) {
         CG::Ref<CG::Value> first = values.createValue(FXP::DataValue::ofInteger(7));
         valueBlock = first.get();
         CG::Ref<CG::Value> second = first;
-        EXPECT_EQ(first.useCount(), 2);
         EXPECT_EQ(first->storageFormat(), 1);
         EXPECT_FALSE(first->isMultiWordIntegerValue());
         EXPECT_FALSE(first->isSingleWordIntegerValue());
@@ -32,7 +31,6 @@ TEST(Value, TheLastReferenceGivesBothBlocksBack) {
     // Freed blocks are reused first: the count block, then the value block.
     CG::Ref<CG::Value> next = values.createValue(FXP::DataValue::ofInteger(8));
     EXPECT_EQ(next.get(), valueBlock);
-    EXPECT_EQ(CG::Ref<CG::Value>().useCount(), 0);
 }
 
 TEST(Value, ValueToNativeConvertsExactlyOrReportsThatItDoesNotFit) {

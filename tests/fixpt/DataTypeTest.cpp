@@ -37,7 +37,6 @@ TEST(DataType, QueriesFollowTheFactories) {
         EXPECT_EQ(row.type.isSigned(), row.isSigned);
         EXPECT_EQ(row.type.wordLength(), row.wordLength);
         EXPECT_EQ(row.type.exponent(), row.exponent);
-        EXPECT_EQ(row.type.fractionLength(), -row.exponent);
         EXPECT_EQ(row.type.isFloating(), row.isFloating);
         EXPECT_EQ(row.type.isInteger(), row.isInteger);
     }

@@ -105,7 +105,8 @@ TEST(DataValue, FromDoubleIsConversionOfTheDouble) {
     EXPECT_EQ(FXP::storedInteger(DataValue::fromDouble(quarters8, -1.6, kSatNearest)), -6);
     EXPECT_EQ(FXP::storedInteger(DataValue::fromDouble(quarters8, kInf, kWrapToZero)), 127);
     EXPECT_EQ(FXP::storedInteger(DataValue::fromDouble(int8, kNaN, kWrapToZero)), 0);
-    EXPECT_TRUE(DataValue::fromDouble(DataType::doubleT(), kNaN, kWrapToZero).isNaN());
+    EXPECT_TRUE(
+        std::isnan(DataValue::fromDouble(DataType::doubleT(), kNaN, kWrapToZero).toDouble()));
     EXPECT_EQ(DataValue::fromDouble(DataType::singleT(), -kInf, kWrapToZero).toDouble(), -kInf);
 }
 

@@ -187,11 +187,9 @@ TEST(FxpDataTypeRules, HardwareWithoutWordLengthsHasA32BitInt) {
     EXPECT_EQ(unspecified.wordLengths().intBits(), 32);
 }
 
-TEST(FxpDataTypeProp, ConvertsToAndFromTheCoresDataType) {
-    fxpDataTypeProp const scaled = prop(false, 12, -3, 1.25, -2.0);
-    FXP::DataType const type = fxpDataTypeOf(scaled);
-    EXPECT_EQ(type, FXP::DataType::scaledT(false, 12, 1.25, -3, -2.0));
-    EXPECT_EQ(fxpDataTypePropOf(type), scaled);
+TEST(FxpDataTypeProp, ConvertsToTheCoresDataType) {
+    EXPECT_EQ(fxpDataTypeOf(prop(false, 12, -3, 1.25, -2.0)),
+              FXP::DataType::scaledT(false, 12, 1.25, -3, -2.0));
     EXPECT_EQ(fxpDataTypeOf(prop(true, 8, 2)), FXP::DataType::fixptT(true, 8, 2));
 }
 

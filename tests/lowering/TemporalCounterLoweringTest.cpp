@@ -295,7 +295,7 @@ protected:
         chart().runtimeTimerFlag = true;
         CG::Type* dkStructType = CG::cg_type_opaque_ptr_create(&fChart->ctx(), nullptr, "DkStruct");
         fChart->chartCoder().setDkStructVar(global("S", dkStructType));
-        fChart->chartCoder().timerIndexTable().set(0, aTimer);
+        fChart->chartCoder().getTimerIndexTable().set(0, aTimer);
         return dkStructType;
     }
     CG::Var* fDelta = nullptr;

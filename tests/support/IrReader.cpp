@@ -327,11 +327,9 @@ struct Term {
     Type* fType;
 };
 
-Type* unqualified(Type* aType) { return aType != nullptr ? aType->unqualified() : nullptr; }
-
 /// The pointee of a pointer that is not opaque, or null.
 Type* pointee(Type* aType) {
-    Type* type = unqualified(aType);
+    Type* type = CG::cg_type_plain_type(aType);
     return CG::PointerType::isa(type) ? static_cast<CG::PointerType*>(type)->pointee() : nullptr;
 }
 
@@ -849,7 +847,7 @@ private:
     Term member(Term const& aTerm) {
         auto [base, holder] =
             aTerm.fAddress ? baseAddress(aTerm) : std::pair<Expr*, Type*>{aTerm.fExpr, aTerm.fType};
-        Type* aggregate = unqualified(holder);
+        Type* aggregate = CG::cg_type_plain_type(holder);
         auto* fields = CG::AggregateType::isa(aggregate)
                            ? static_cast<CG::AggregateType*>(aggregate)
                            : nullptr;
@@ -876,7 +874,7 @@ private:
     Term element(Term const& aTerm, std::vector<Expr*> const& aSubscripts) {
         auto [base, holder] =
             aTerm.fAddress ? baseAddress(aTerm) : std::pair<Expr*, Type*>{aTerm.fExpr, aTerm.fType};
-        Type* matrix = unqualified(holder);
+        Type* matrix = CG::cg_type_plain_type(holder);
         Type* type =
             CG::MatrixType::isa(matrix) ? static_cast<CG::MatrixType*>(matrix)->base() : nullptr;
         if (aTerm.fAddress) return {fNodes->matrixRefExpr(base, aSubscripts), true, type};

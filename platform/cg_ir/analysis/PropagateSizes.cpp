@@ -26,10 +26,8 @@ using CG::Op;
 using CG::SymbolicSize;
 using CG::Type;
 
-Type* plain(Type* aType) { return aType != nullptr ? aType->unqualified() : nullptr; }
-
 MatrixType* matrixOf(Type* aType) {
-    Type* type = plain(aType);
+    Type* type = CG::cg_type_plain_type(aType);
     return MatrixType::isa(type) ? static_cast<MatrixType*>(type) : nullptr;
 }
 
@@ -95,7 +93,7 @@ MatrixType* withShape(Type* aElement, MatrixType const* aShape, bool aReversed) 
 /// for no shape; the node's qualifiers stay.
 Type* reshaped(Expr* aExpr, MatrixType* aShape, bool aReversed = false) {
     Type* old = aExpr->type();
-    Type* element = CG::TypeTools::stripMatrix(plain(old));
+    Type* element = CG::TypeTools::stripMatrix(CG::cg_type_plain_type(old));
     Type* result = element;
     if (aShape != nullptr)
         // The shape of its own element type, in order, is the interned shape itself.
@@ -128,7 +126,7 @@ bool assignmentConflicts(Type* aTarget, Type* aValue) {
 }
 
 Type* pointee(Type* aType) {
-    Type* type = plain(aType);
+    Type* type = CG::cg_type_plain_type(aType);
     return CG::PointerType::isa(type) ? static_cast<CG::PointerType*>(type)->pointee() : nullptr;
 }
 
@@ -221,7 +219,7 @@ Type* propagatedType(Expr* aExpr) {
                               right->dimensionUpperBoundSymbolicSize(0)))
             throw TypePropException(aExpr);
         CG::MatrixTypeCreation creation = CG::cg_type_matrix_create_start(
-            CG::TypeTools::stripMatrix(plain(aExpr->type())), false);
+            CG::TypeTools::stripMatrix(CG::cg_type_plain_type(aExpr->type())), false);
         CG::cg_type_matrix_create_set_col_maj(creation, left->isColumnMajor());
         CG::cg_type_matrix_create_add_symbolic_dimension(creation, false,
                                                          left->dimensionUpperBoundSymbolicSize(0));

@@ -120,13 +120,4 @@ EffectsMemento Node::effectsMemento() const {
     return effects;
 }
 
-void Node::growSlots(std::uint32_t aNumSlots) {
-    std::uint32_t count = numSlots();
-    if (aNumSlots <= count) return;
-    Expr** slots = newSlotArray(fCfg->pool(), aNumSlots);
-    if (count != 0) std::copy(fSlots, fSlots + count, slots);
-    fSlots = slots;
-    fNumSlots = shortCount(aNumSlots);
-}
-
 } // namespace CG

@@ -91,13 +91,11 @@ public:
         CG_ASSERT(aIndex < numSlots());
         return fSlots[aIndex];
     }
-    /// The numSlots() operand slots, for the walks; growSlots moves them.
+    /// The numSlots() operand slots, for the walks.
     Expr* const* slotArray() const { return fSlots; }
     /// Puts aExpr into a slot. A node that has a parent moves and leaves its old slot empty; the
     /// node that stood in the slot is detached. Counts one modification on the graph.
     void setSlot(std::uint32_t aIndex, Expr* aExpr);
-    /// Makes room for more operand slots at the end, all empty.
-    void growSlots(std::uint32_t aNumSlots);
 
     std::uint32_t flags() const { return fFlags; }
     /// Stores aFlags; every node but a call expression drops the bits 0x00C00000 first.

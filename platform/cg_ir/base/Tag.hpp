@@ -81,7 +81,6 @@ public:
         return std::make_unique<TagSourceLocation>(fLocation);
     }
     SourceLocation const& location() const { return fLocation; }
-    void setLocation(SourceLocation aLocation) { fLocation = aLocation; }
     static TagCategory category();
 
 private:

@@ -29,17 +29,11 @@ Const* SimpleConstructionFacade::uint8C(std::uint64_t aValue) const {
 Const* SimpleConstructionFacade::uint32C(std::uint64_t aValue) const {
     return fConsts.unsignedInt32Const(aValue);
 }
-Const* SimpleConstructionFacade::sint8C(std::int64_t aValue) const {
-    return fConsts.signedInt8Const(aValue);
-}
 Const* SimpleConstructionFacade::sint32C(std::int64_t aValue) const {
     return fConsts.signedInt32Const(aValue);
 }
 Const* SimpleConstructionFacade::doubleC(double aValue) const {
     return fConsts.doubleConst(aValue);
-}
-Const* SimpleConstructionFacade::singleC(double aValue) const {
-    return fConsts.singleConst(aValue);
 }
 Const* SimpleConstructionFacade::indexC(std::int64_t aValue) const {
     return fConsts.indexConst(aValue);
@@ -114,7 +108,6 @@ CG_FACADE_BINARY(bitwiseAndE, BITWISE_AND_EXPR)
 CG_FACADE_BINARY(bitwiseOrE, BITWISE_OR_EXPR)
 CG_FACADE_BINARY(bitwiseXorE, BITWISE_XOR_EXPR)
 CG_FACADE_BINARY(shiftLeftE, SHIFT_LEFT_EXPR)
-CG_FACADE_BINARY(shiftRightE, SHIFT_RIGHT_EXPR)
 CG_FACADE_BINARY(equalE, EQUAL_EXPR)
 CG_FACADE_BINARY(notEqualE, NOT_EQUAL_EXPR)
 CG_FACADE_BINARY(lessThanE, LESS_EXPR)

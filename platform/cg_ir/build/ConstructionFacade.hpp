@@ -54,9 +54,6 @@ public:
     Type* sint8T() const { return fTypes.sint8Type(); }
     Type* sint16T() const { return fTypes.sint16Type(); }
     Type* sint32T() const { return fTypes.sint32Type(); }
-    Type* uint8T() const { return fTypes.uint8Type(); }
-    Type* uint16T() const { return fTypes.uint16Type(); }
-    Type* uint32T() const { return fTypes.uint32Type(); }
     Type* targetIntT() const { return fTypes.targetIntType(); }
     Type* targetUintT() const { return fTypes.targetUintType(); }
 
@@ -64,10 +61,8 @@ public:
     Const* boolC(bool aValue) const;
     Const* uint8C(std::uint64_t aValue) const;
     Const* uint32C(std::uint64_t aValue) const;
-    Const* sint8C(std::int64_t aValue) const;
     Const* sint32C(std::int64_t aValue) const;
     Const* doubleC(double aValue) const;
-    Const* singleC(double aValue) const;
     /// An index of the target's integer type.
     Const* indexC(std::int64_t aValue) const;
     Const* stringC(std::string_view aText) const;
@@ -110,8 +105,6 @@ public:
                       Origin aOrigin = Origin::current()) const;
     Expr* shiftLeftE(Expr* aLhs, Expr* aRhs, Type* aType = nullptr,
                      Origin aOrigin = Origin::current()) const;
-    Expr* shiftRightE(Expr* aLhs, Expr* aRhs, Type* aType = nullptr,
-                      Origin aOrigin = Origin::current()) const;
     Expr* equalE(Expr* aLhs, Expr* aRhs, Type* aType = nullptr,
                  Origin aOrigin = Origin::current()) const;
     Expr* notEqualE(Expr* aLhs, Expr* aRhs, Type* aType = nullptr,

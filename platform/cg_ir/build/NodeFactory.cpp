@@ -401,24 +401,6 @@ ForExitStmt* NodeFactory::forExitStmt(AbstractForEntryStmt* aEntry, Origin aOrig
     return stmt;
 }
 
-ParallelForEntryStmt* NodeFactory::parallelForEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd,
-                                                        Expr* aStep, Origin aOrigin) {
-    auto* stmt = static_cast<ParallelForEntryStmt*>(
-        make(classOf(Op::PARALLEL_FOR_ENTRY_STMT), 4, 2, 1, aOrigin));
-    Expr* operands[] = {aIndex, aStart, aEnd, aStep};
-    for (std::uint32_t i = 0; i < 4; ++i)
-        if (operands[i] != nullptr) stmt->setSlot(i, operands[i]);
-    return stmt;
-}
-
-ParallelForExitStmt* NodeFactory::parallelForExitStmt(AbstractForEntryStmt* aEntry,
-                                                      Origin aOrigin) {
-    auto* stmt = static_cast<ParallelForExitStmt*>(
-        make(classOf(Op::PARALLEL_FOR_EXIT_STMT), 0, 1, 2, aOrigin));
-    stmt->setEntry(aEntry);
-    return stmt;
-}
-
 CommentStmt* NodeFactory::commentStmt(char const* aText, Origin aOrigin) {
     auto* stmt = static_cast<CommentStmt*>(make(classOf(Op::COMMENT_STMT), 0, 1, 1, aOrigin));
     stmt->setText(ctx()->cgString(aText));

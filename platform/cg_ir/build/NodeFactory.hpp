@@ -110,11 +110,6 @@ public:
     ForEntryStmt* forEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd, Expr* aStep,
                                Origin aOrigin = Origin::current());
     ForExitStmt* forExitStmt(AbstractForEntryStmt* aEntry, Origin aOrigin = Origin::current());
-    /// The two statements of a loop whose iterations may run in parallel.
-    ParallelForEntryStmt* parallelForEntryStmt(Expr* aIndex, Expr* aStart, Expr* aEnd, Expr* aStep,
-                                               Origin aOrigin = Origin::current());
-    ParallelForExitStmt* parallelForExitStmt(AbstractForEntryStmt* aEntry,
-                                             Origin aOrigin = Origin::current());
     CommentStmt* commentStmt(char const* aText, Origin aOrigin = Origin::current());
     LiteralTextStmt* literalTextStmt(char const* aText, Origin aOrigin = Origin::current());
     /// A statement of any single-entry single-exit kind with the given operands.

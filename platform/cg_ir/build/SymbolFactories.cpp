@@ -76,10 +76,6 @@ QuasiNumericConst* ConstFactory::signedInt32Const(std::int64_t aValue, char cons
     return intConst(TypeFactory(fCtx).sint32Type(), aValue, aText);
 }
 
-QuasiNumericConst* ConstFactory::signedInt8Const(std::int64_t aValue, char const* aText) const {
-    return intConst(TypeFactory(fCtx).sint8Type(), aValue, aText);
-}
-
 QuasiNumericConst* ConstFactory::indexConst(std::int64_t aValue) const {
     return intConst(TypeFactory(fCtx).embeddedIntType(), aValue);
 }

@@ -54,7 +54,6 @@ public:
     QuasiNumericConst* unsignedInt8Const(std::uint64_t aValue, char const* aText = nullptr) const;
     QuasiNumericConst* unsignedInt32Const(std::uint64_t aValue, char const* aText = nullptr) const;
     QuasiNumericConst* signedInt32Const(std::int64_t aValue, char const* aText = nullptr) const;
-    QuasiNumericConst* signedInt8Const(std::int64_t aValue, char const* aText = nullptr) const;
     /// An index of the target's integer type.
     QuasiNumericConst* indexConst(std::int64_t aValue) const;
     QuasiNumericConst* doubleConst(double aValue, char const* aText = nullptr) const;

@@ -1,5 +1,6 @@
 #include "cg_ir/expr/Expr.hpp"
 
+#include "cg_ir/build/ExprTools.hpp"
 #include "cg_ir/build/NodeFactory.hpp"
 #include "cg_ir/cfg/Cfg.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
@@ -30,22 +31,8 @@ Expr* Expr::cloneDeep() const {
 }
 
 VarExpr* AssignExpr::getPartiallyAssignedVar() const {
-    for (Expr* target = lhs(); target != nullptr;) {
-        switch (target->op()) {
-        case Op::VAR_EXPR:
-            return static_cast<VarExpr*>(target);
-        case Op::MATRIX_REF_EXPR:
-        case Op::MEMBER_REF_EXPR:
-        case Op::MATRIX_DIMS_REF_EXPR:
-        case Op::MATRIX_RESHAPE_REF_EXPR:
-        case Op::MATRIX_STATIC_EXPAND_REF_EXPR:
-            target = target->slot(0);
-            break;
-        default:
-            return nullptr;
-        }
-    }
-    return nullptr;
+    Expr* root = ExprTools::getRootMemoryExpr(lhs());
+    return root != nullptr && root->op() == Op::VAR_EXPR ? static_cast<VarExpr*>(root) : nullptr;
 }
 
 Expr* Expr::root() {

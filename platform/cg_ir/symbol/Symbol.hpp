@@ -43,7 +43,6 @@ public:
 protected:
     Symbol(Ctx* aCtx, SymbolKind aKind, char const* aName)
         : fCtx(aCtx), fName(aName), fSymbolKind(aKind) {}
-    void setName(char const* aName) { fName = aName; }
 
 private:
     friend class Scope;

@@ -89,8 +89,6 @@ bool sameEffectFreeTree(Expr const* aA, Expr const* aB) {
     return true;
 }
 
-Type* plain(Type* aType) { return aType != nullptr ? aType->unqualified() : nullptr; }
-
 /// A recognised conditional: the function's kind and its two inputs, taken from the branches.
 struct MinMaxChoice {
     Intrinsic::Id fKind = Intrinsic::MIN;
@@ -119,9 +117,9 @@ bool recognize(ConditionalExpr* aConditional, MinMaxChoice& aChoice) {
         aChoice = {Intrinsic::MAX, elseExpr, thenExpr, aChoice.fStrict};
     else
         return false;
-    Type* type = plain(aChoice.fFirst->type());
-    return type != nullptr && plain(aChoice.fSecond->type()) == type &&
-           plain(aConditional->type()) == type;
+    Type* type = cg_type_plain_type(aChoice.fFirst->type());
+    return type != nullptr && cg_type_plain_type(aChoice.fSecond->type()) == type &&
+           cg_type_plain_type(aConditional->type()) == type;
 }
 
 } // namespace
@@ -145,7 +143,7 @@ void RecognizeMinMax::transformScope(Scope* aScope, Service const& /*aService*/)
             for (ConditionalExpr* conditional : postOrder<ConditionalExpr>(stmt)) {
                 MinMaxChoice choice;
                 if (!recognize(conditional, choice)) continue;
-                Type* type = plain(choice.fFirst->type());
+                Type* type = cg_type_plain_type(choice.fFirst->type());
                 if (!choice.fStrict && cg_type_is_real(type)) continue;
                 Fcn* minMax = fPredicate->getMinMaxFcn(choice.fKind, type);
                 if (minMax == nullptr) continue;

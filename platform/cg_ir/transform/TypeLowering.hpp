@@ -117,7 +117,6 @@ public:
     Ctx* ctx() const { return fCtx; }
     /// Where builders and other data of the lowering live.
     MemPool* pool() const;
-    LoweredTypesMap* loweredTypes() const { return fMap; }
 
 private:
     class Run;

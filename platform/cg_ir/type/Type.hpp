@@ -229,7 +229,6 @@ public:
                    .bias = aBias} {}
     int wordLength() const { return numBits(); }
     int exponent() const { return fExponent; }
-    int fractionLength() const { return -fExponent; }
     double slopeAdjustmentFactor() const { return fSlopeAdjustmentFactor; }
     double bias() const { return fBias; }
     /// Scaled by a power of two alone: factor 1 and bias 0.

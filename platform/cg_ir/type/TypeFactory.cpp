@@ -309,10 +309,6 @@ FixptType* TypeFactory::fixptType(FXP::DataType const* aType, char* aName) const
                      aType->exponent(), aType->bias(), false, aName);
 }
 
-FixptType* TypeFactory::fixptFormOf(IntegerType const* aInteger) const {
-    return fixptType(aInteger->isSigned(), aInteger->numBits(), 0);
-}
-
 ComplexType* TypeFactory::complexType(Type* aBase) const { return table().complex(aBase); }
 
 StaticMatrixType* TypeFactory::matrixType(Type* aBase, std::vector<std::uint64_t> const& aDims,

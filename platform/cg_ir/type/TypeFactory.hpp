@@ -54,7 +54,6 @@ public:
     IntegerType* targetUintType() const;
     /// The integer type the target uses for subscripts and counters.
     IntegerType* embeddedIntType() const { return targetIntType(); }
-    IntegerType* unsignedInt(int aBits) const { return intType(aBits, false); }
 
     FixptType* fixptType(bool aSigned, int aWordLength, int aExponent) const;
     /// A fixed-point type of any scaling. Types are interned by their value, so the flag and the
@@ -63,8 +62,6 @@ public:
                          int aExponent, double aBias, bool aFlag, char const* aName) const;
     /// The fixed-point type of the core's fixed-point data type; the name is a label.
     FixptType* fixptType(FXP::DataType const* aType, char* aName) const;
-    /// The fixed-point form of an integer type: same sign and width, exponent 0.
-    FixptType* fixptFormOf(IntegerType const* aInteger) const;
 
     ComplexType* complexType(Type* aBase) const;
     ComplexType* customComplexType(Type* aBase) const { return complexType(aBase); }

@@ -37,9 +37,7 @@ Type* stripMatrixAndComplex(Type* aType) {
     return cg_type_is_complex_any(element) ? cg_type_complex_base_any(element) : element;
 }
 
-bool isFloatType(Type const* aType) {
-    return aType != nullptr && (aType->kind() == 16 || aType->kind() == 17);
-}
+bool isFloatType(Type const* aType) { return cg_type_is_real(aType); }
 
 } // namespace CG::TypeTools
 

@@ -58,7 +58,6 @@ public:
     T* get() const { return fValue; }
     T* operator->() const { return fValue; }
     T& operator*() const { return *fValue; }
-    long useCount() const { return fCount != nullptr ? fCount->fHolders : 0; }
 
 private:
     struct Count {

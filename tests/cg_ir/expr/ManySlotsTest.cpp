@@ -53,7 +53,7 @@ TEST(ManySlots, ACallWithManyInputsKnowsItsCountAndEachInputItsPlace) {
     EXPECT_EQ(moved->slotInParent(), 0U);
 }
 
-TEST(ManySlots, CopiesAndGrownNodesKeepEveryOperand) {
+TEST(ManySlots, CopiesKeepEveryOperand) {
     Body b;
     CG::Expr* call = b.wideCall();
     CG::Expr* copy = call->cloneDeep();
@@ -61,18 +61,9 @@ TEST(ManySlots, CopiesAndGrownNodesKeepEveryOperand) {
     EXPECT_EQ(copy->slot(kInputs)->slotInParent(), kInputs);
     EXPECT_NE(copy->slot(kInputs), call->slot(kInputs));
 
-    CG::Expr* sum = b.f.addE(b.f.varE(b.x), b.f.varE(b.x));
-    sum->growSlots(kInputs);
-    ASSERT_EQ(sum->numSlots(), kInputs);
-    EXPECT_EQ(sum->slot(1)->slotInParent(), 1U);
-    EXPECT_EQ(sum->slot(kInputs - 1), nullptr);
-    sum->setSlot(kInputs - 1, b.f.varE(b.x));
-    EXPECT_EQ(sum->slot(kInputs - 1)->slotInParent(), kInputs - 1);
-
     // All of it hangs from nothing: compaction drops every node.
     b.cfg()->makeCompact();
     EXPECT_EQ(call->slot(kInputs)->listIndex(), CG::Node::kNotListed);
-    EXPECT_EQ(sum->slot(kInputs - 1)->listIndex(), CG::Node::kNotListed);
 }
 
 } // namespace

@@ -222,7 +222,6 @@ TEST_F(TypeLoweringTest, AsksOnceForEachTypeAndRemembersWhatItMade) {
               fTypes.fcnType({ptr(fInt32), fInt32}, {first}));
     for (auto const& [type, asked] : fLowering.fAsked) EXPECT_EQ(asked, 1) << type->toString();
     EXPECT_EQ(fLowering.fAsked.size(), 4U);
-    EXPECT_EQ(fLowering.loweredTypes()->find(ptr(fInt16)), ptr(fInt32));
 }
 
 TEST_F(TypeLoweringTest, AsksTheInputHookOnlyForRebuiltFunctionTypes) {
