@@ -257,8 +257,30 @@ enum class Damage {
     NoCallee,
     EmptySlot,
     NoBody,
+    WrongFcnKind,
+    WrongVarRole,
 };
-constexpr int kDamages = 10;
+constexpr int kDamages = 12;
+
+/// Function kinds and variable roles that the transforms tell apart, with 0 for none.
+constexpr QV::CdrFcnTypeEnum kFcnKinds[] = {0, 1, 2, 32, 60, 91, 92, 93, 94, 133, 134};
+constexpr int kVarRoles[] = {0,
+                             QV::cdr::CDR_VAR_DATA_STORE_MEMORY,
+                             QV::cdr::CDR_VAR_CHART_LOCAL,
+                             QV::cdr::CDR_VAR_CHART_OUTPUT,
+                             QV::cdr::CDR_VAR_MACHINE_LOCAL,
+                             QV::cdr::CDR_VAR_CHART_INPUT,
+                             QV::cdr::CDR_VAR_CONTINUOUS_STATE,
+                             QV::cdr::CDR_VAR_STATE_SHADOW,
+                             QV::cdr::CDR_VAR_ACION_STATE_VAR,
+                             QV::cdr::CDR_VAR_CT_DATA,
+                             QV::cdr::CDR_VAR_ZERO_RESET,
+                             QV::cdr::CDR_VAR_CYCLE_COUNTER,
+                             QV::cdr::CDR_VAR_TEST_FINAL_RESULT,
+                             QV::cdr::CDR_VAR_TEST_LAST_RESULT_TIME,
+                             QV::cdr::CDR_VAR_CHART_CONSTANT,
+                             QV::cdr::CDR_VAR_CONTINUOUS_STATE_SHADOW,
+                             QV::cdr::CDR_VAR_PARAMETER};
 
 /// What a program offers to be damaged.
 struct Parts {
@@ -379,6 +401,27 @@ std::string damage(host::ChartBuilder& aChart, Damage aDamage, std::mt19937& aRa
         if (fcn == nullptr) return {};
         fcn->setCfg(nullptr);
         return std::string("no body in function ") + fcn->name();
+    }
+    case Damage::WrongFcnKind: {
+        CG::Fcn* fcn = pick(parts.fFcns, aRandom);
+        if (fcn == nullptr) return {};
+        QV::cdr::FcnInfo const* known = coder.getFcnInfo(fcn);
+        QV::cdr::FcnInfoSettings settings =
+            known != nullptr ? known->settings() : QV::cdr::FcnInfoSettings{};
+        settings.fType = kFcnKinds[aRandom() % std::size(kFcnKinds)];
+        settings.fIsCustomCodeFcn = aRandom() % 4 == 0;
+        settings.fIsDaskernFcn = aRandom() % 4 == 0;
+        coder.setFcnInfo(fcn, settings);
+        return std::string("function ") + fcn->name() + " of kind " +
+               std::to_string(settings.fType) + (settings.fIsCustomCodeFcn ? ", custom code" : "") +
+               (settings.fIsDaskernFcn ? ", of the block diagram" : "");
+    }
+    case Damage::WrongVarRole: {
+        CG::Var* var = pick(parts.fVars, aRandom);
+        if (var == nullptr) return {};
+        int role = kVarRoles[aRandom() % std::size(kVarRoles)];
+        coder.registerVar(var, role);
+        return std::string("variable ") + var->name() + " in role " + std::to_string(role);
     }
     }
     return {};
