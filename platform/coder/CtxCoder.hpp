@@ -297,12 +297,16 @@ public:
 
     FcnInfo const* getFcnInfo(CG::Fcn const* aFcn) const;
     void setFcnInfo(CG::Fcn const* aFcn, FcnInfoSettings aSettings);
+    /// Forgets what the coder knows of the function: getFcnInfo answers null from then on.
+    void forgetFcnInfo(CG::Fcn const* aFcn) { fFcnInfos.erase(aFcn); }
     VarInfo const* getVarInfo(CG::Var const* aVar) const;
     /// Gives a variable the role (its VarInfo's getVarType), replacing an earlier one.
     void registerVar(CG::Var* aVar, int aRole) const;
     /// The same, with the chart object that the variable stands for (empty for none).
     void registerVar(CG::Var* aVar, int aRole, ir::Object const& aObject) const;
     void setVarInfo(CG::Var const* aVar, VarInfoSettings aSettings);
+    /// Forgets what the coder knows of the variable: getVarInfo answers null from then on.
+    void forgetVarInfo(CG::Var const* aVar) { fVarInfos.erase(aVar); }
     /// Makes room for the information of that many variables more.
     void reserveVarInfos(std::size_t aCount) const { fVarInfos.reserve(fVarInfos.size() + aCount); }
     /// Gives a function a kind (its FcnInfo's getType), replacing an earlier one.

@@ -66,6 +66,7 @@ std::vector<CG::Expr*> collect(CG::Cfg* aCfg, Wanted&& aWanted) {
 void lowerCompoundAssignment(CG::Expr* aCompound, CompoundOperator const& aOperator,
                              CG::CoreConstructionFacade const& aFacade) {
     CG::Expr* target = aCompound->slot(0);
+    CG_ASSERT(target != nullptr);
     bool const isStep = CG::isIncrementOrDecrementKind(aCompound->kind());
     CG::Expr* value = aFacade.derefE(target->cloneDeep());
     auto* operation = CG::BinaryExpr::cast(

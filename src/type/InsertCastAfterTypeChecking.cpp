@@ -115,6 +115,7 @@ CastInserterVisitor::CastInserterVisitor(cdr::CtxCoder const* aCoder, CG::Ctx* a
 void CastInserterVisitor::visitNode(CG::Node*) {}
 
 CG::Expr* CastInserterVisitor::insertCastAndOrExpandIn(CG::Expr* aExpr, CG::Type* aToType) {
+    if (aExpr == nullptr) return nullptr;
     CG::Type* fromType = aExpr->type();
     if (areEquivalentTypes(fromType, aToType)) return aExpr;
     // Opened once there is something to make: what is made carries the expression's location.
@@ -197,6 +198,7 @@ CG::Expr* CastInserterVisitor::insertIntermediateCastIfNeeded(CG::Expr* aExpr, C
 }
 
 CG::Expr* CastInserterVisitor::insertNotEqualZeroIn(CG::Expr* aExpr, CG::Type* aToType) {
+    if (aExpr == nullptr) return nullptr;
     CG::TagCreatorSourceLocationPropagator location(aExpr);
     CG::Expr* expr = aExpr;
     if (hasKind(expr->type(), 14))

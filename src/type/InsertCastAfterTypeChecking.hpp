@@ -77,7 +77,8 @@ public:
     void visitShiftExpr(CG::ShiftExpr* aNode) override;
     void visitUnaryMinusExpr(CG::UnaryMinusExpr* aNode) override;
 
-    // The cast core. Each answers what now stands where the expression stood.
+    // The cast core. Each answers what now stands where the expression stood; an empty operand
+    // slot has nothing to bring and stays empty.
     CG::Expr* insertCastAndOrExpandIn(CG::Expr* aExpr, CG::Type* aToType);
     CG::Expr* insertCastIn(CG::Expr* aExpr, CG::Type* aToType);
     CG::Expr* insertIntermediateCastIfNeeded(CG::Expr* aExpr, CG::Type* aToType);

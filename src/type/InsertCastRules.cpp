@@ -94,6 +94,7 @@ void CastInserterVisitor::bringArithmeticOperands(CG::Expr* aNode) {
 }
 
 void CastInserterVisitor::insertCastToBooleanIfNotAlreadyBoolean(CG::Expr* aExpr) {
+    if (aExpr == nullptr) return;
     CG::Type* exprType = aExpr->type();
     CG_ASSERT(!type::isTypeComplexScalarOrMatrix(exprType));
     insertCastAndOrExpandIn(aExpr,
@@ -231,6 +232,8 @@ void CastInserterVisitor::visitMatrixSubExpr(CG::MatrixSubExpr* aNode) {
 void CastInserterVisitor::visitModuloExpr(CG::ModuloExpr* aNode) { bringOperandsToNodeType(aNode); }
 
 void CastInserterVisitor::visitRelationalExpr(CG::RelationalExpr* aNode) {
+    // With an operand missing there is no pair to bring to a common type.
+    if (aNode->lhs() == nullptr || aNode->rhs() == nullptr) return;
     CG::Type* left = aNode->lhs()->type();
     CG::Type* right = aNode->rhs()->type();
     if (areEquivalentTypes(left, right)) return;

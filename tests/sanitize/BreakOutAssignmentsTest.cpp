@@ -11,6 +11,7 @@
 #include "cg_ir/symbol/Fcn.hpp"
 #include "cg_ir/type/Type.hpp"
 #include "cg_ir/type/TypeFactory.hpp"
+#include "foundation/Assert.hpp"
 #include "host/HostServices.hpp"
 #include "support/Evaluator.hpp"
 #include "support/IrReader.hpp"
@@ -69,6 +70,20 @@ TEST(BreakOutAssignments, TurnsCompoundAssignmentsAndStepsIntoPlainAssignmentsIn
                        {"a = b + 1; y = a << 2;", unchanged},
                    },
                    breakOut, Typing::None);
+}
+
+TEST(BreakOutAssignments, ACompoundAssignmentWithoutATargetBreaksAnInvariant) {
+    QvTest::ReadResult read = QvTest::readFcn(kDecls, "a += b;", Typing::None);
+    for (CG::Stmt* stmt : CG::statements(read.cfg()))
+        for (CG::Expr* expr : CG::postOrder(stmt))
+            if (expr->op() == CG::Op::ADD_ASSIGN_EXPR) expr->setSlot(0, nullptr);
+    try {
+        breakOut(read.fFcn);
+        ADD_FAILURE() << "no assertion";
+    } catch (foundation::AssertionFailure const& failure) {
+        EXPECT_NE(std::string(failure.what()).find("target != nullptr"), std::string::npos)
+            << failure.what();
+    }
 }
 
 TEST(BreakOutAssignments, StepsByASignedEightBitOneAndKeepsTheCompoundsModes) {

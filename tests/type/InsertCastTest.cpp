@@ -314,6 +314,22 @@ TEST(InsertCast, ConditionalExpressionsCompareTheirConditionAndBringBothBranches
             casts(setup));
 }
 
+TEST(InsertCast, AnEmptyOperandSlotStaysEmptyWhileTheOtherOperandsAreBrought) {
+    CastSetup emptied;
+    emptied.fPrepare = [](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
+        for (CG::RelationalExpr* node : nodesOf<CG::RelationalExpr>(aFcn))
+            node->setSlot(0, nullptr);
+        for (CG::ConditionalExpr* node : nodesOf<CG::ConditionalExpr>(aFcn))
+            node->setSlot(0, nullptr);
+    };
+    expectRewrites(kDecls,
+                   {
+                       {"f = a < y;", "f = <empty> < y;"},
+                       {"y = a ? b : y;", "y = <empty> ? (double)b : y;"},
+                   },
+                   casts(emptied));
+}
+
 TEST(InsertCast, AConditionalExpressionOfTheErrorTypeOnlyGetsItsConditionHandled) {
     CastSetup failed;
     failed.fPrepare = [](CG::Fcn* aFcn, QV::cdr::CtxCoder&) {
