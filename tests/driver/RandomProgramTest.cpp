@@ -753,7 +753,8 @@ private:
             int fcn = fCallable[static_cast<std::size_t>(
                 pick(0, static_cast<int>(fCallable.size()) - 1))];
             Function const& callee = fProgram.fFcns[static_cast<std::size_t>(fcn)];
-            if (callee.fOutputs.size() == 1) {
+            // A call whose value is used answers its callee's first output.
+            {
                 std::vector<ExprP> args;
                 for (int input : callee.fInputs)
                     args.push_back(
@@ -916,9 +917,7 @@ private:
             }
         }
         made->fKind = Stmt::Eval;
-        // An assignment inside an expression statement stays where it is, which type checking does
-        // not take; only a condition has its assignments moved out.
-        fEffects = false;
+        fEffects = true;
         if (choice < 40 && !fCallable.empty()) {
             int fcn = fCallable[static_cast<std::size_t>(
                 pick(0, static_cast<int>(fCallable.size()) - 1))];
