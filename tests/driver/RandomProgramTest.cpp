@@ -3,13 +3,16 @@
 // for just-in-time simulation and run by the evaluator. Both must agree on every output.
 //
 // The programs keep clear of what C++ leaves undefined (signed overflow, division by zero or of
-// the least integer by -1, shifts by counts outside the width, float-to-int conversions out of
-// range) and of the limits that the lowerings keep: an increment whose value is used is always a
-// prefix one, a compound assignment's target is a plain variable, no assignment stands in an
-// operand that may be skipped, and a call of several outputs names each of them once.
+// the least integer by -1, shifts by counts outside the width, conversions out of range) and of
+// the limits that the lowerings keep: an increment whose value is used is always a prefix one, a
+// compound assignment's target is a plain variable, no assignment stands in an operand that may
+// be skipped, a call of several outputs names each of them once, in distinct variables, and a
+// call whose value is used answers the first. An operation of singles keeps an integer operand as
+// it is, so integers that meet singles stay within what a single holds exactly.
 //
-//     QV_RANDOM_SEED=<first seed> QV_RANDOM_PROGRAMS=<count> qv_tests
-//     --gtest_filter='RandomPrograms.*'
+// A failure prints its seed, the program as read and as compiled. To run more from a given seed:
+//
+//     QV_RANDOM_SEED=<first seed> QV_RANDOM_PROGRAMS=<count> qv_tests --gtest_filter='Random*'
 
 #include "cg_ir/print/Printer.hpp"
 #include "cg_ir/symbol/Fcn.hpp"
@@ -754,17 +757,19 @@ private:
                 pick(0, static_cast<int>(fCallable.size()) - 1))];
             Function const& callee = fProgram.fFcns[static_cast<std::size_t>(fcn)];
             // A call whose value is used answers its callee's first output.
-            {
-                std::vector<ExprP> args;
-                for (int input : callee.fInputs)
-                    args.push_back(
-                        plainExpr(callee.fVars[static_cast<std::size_t>(input)].fTy, aDepth - 1));
-                auto call =
-                    make(Expr::Call, callee.fVars[static_cast<std::size_t>(callee.fOutputs[0])].fTy,
-                         "", args);
-                std::const_pointer_cast<Expr>(call)->fFcn = fcn;
-                return call;
-            }
+            std::vector<ExprP> args;
+            for (int input : callee.fInputs)
+                args.push_back(
+                    plainExpr(callee.fVars[static_cast<std::size_t>(input)].fTy, aDepth - 1));
+            auto call = std::make_shared<Expr>(
+                Expr{Expr::Call,
+                     callee.fVars[static_cast<std::size_t>(callee.fOutputs[0])].fTy,
+                     -1,
+                     {},
+                     "",
+                     fcn,
+                     args});
+            return call;
         }
         if (choice >= 78 && fEffects) {
             // An assignment inside the expression, to a variable that nothing else in the
