@@ -7,8 +7,7 @@
 // the limits that the lowerings keep: an increment whose value is used is always a prefix one, a
 // compound assignment's target is a plain variable, no assignment stands in an operand that may
 // be skipped, a call of several outputs names each of them once, in distinct variables, and a
-// call whose value is used answers the first. An operation of singles keeps an integer operand as
-// it is, so integers that meet singles stay within what a single holds exactly.
+// call whose value is used answers the first.
 //
 // A failure prints its seed, the program as read and as compiled. To run more from a given seed:
 //
@@ -71,8 +70,6 @@ std::int64_t highest(Ty aTy) {
 }
 
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
-/// The largest magnitude up to which a single holds every integer.
-constexpr double kSingleExact = 16777216.0;
 
 /// An integer of that type; one outside it is a conversion that the programs avoid.
 Val intVal(std::int64_t aValue, Ty aTy = Ty::Int) {
@@ -265,13 +262,9 @@ public:
             Val right = eval(*aExpr.fKids[1], aFrame);
             if (isInteger(left.fTy) && isInteger(right.fTy))
                 return compare(aExpr.fOp, left.fInt, right.fInt);
-            // C compares an integer with a single as a single; the programs keep to integers
-            // that a single holds exactly.
-            if (arithmeticTy(left.fTy, right.fTy) == Ty::Single)
-                for (Val const& side : {left, right})
-                    if (isInteger(side.fTy) && std::fabs(side.real()) > kSingleExact)
-                        throw Unsafe{};
-            return compare(aExpr.fOp, left.real(), right.real());
+            // C compares an integer with a single as a single.
+            Ty const common = arithmeticTy(left.fTy, right.fTy);
+            return compare(aExpr.fOp, convert(left, common).fReal, convert(right, common).fReal);
         }
         case Expr::Not:
             return !truth(*aExpr.fKids[0], aFrame);
@@ -298,13 +291,7 @@ public:
     static Val arithmetic(std::string const& aOp, Val const& aLeft, Val const& aRight) {
         Ty const ty = arithmeticTy(aLeft.fTy, aRight.fTy);
         if (ty != Ty::Int) {
-            // Each operand is converted to the operation's type first. An operation of singles
-            // keeps an integer operand as it is, so the programs keep to integers that a single
-            // holds exactly.
-            if (ty == Ty::Single)
-                for (Val const& side : {aLeft, aRight})
-                    if (isInteger(side.fTy) && std::fabs(side.real()) > kSingleExact)
-                        throw Unsafe{};
+            // Each operand is converted to the operation's type first.
             double left = convert(aLeft, ty).fReal;
             double right = convert(aRight, ty).fReal;
             if (aOp == "+") return realVal(left + right, ty);
