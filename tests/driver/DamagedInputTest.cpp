@@ -47,7 +47,7 @@ constexpr int kDepth = 10000;
 constexpr std::size_t kDeepStackBytes = 512 * 1024;
 
 QV::xform::driver::ReadableSchedule fullSchedule() {
-    std::ifstream in(QV_FULL_SCHEDULE);
+    std::ifstream in(QV_EXAMPLE_SCHEDULE);
     QV::xform::driver::ReadableSchedule schedule;
     in >> schedule;
     return schedule;

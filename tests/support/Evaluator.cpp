@@ -481,6 +481,11 @@ Value scalarBinary(CG::Ctx* aCtx, Op aOp, Value const& aLeft, Value const& aRigh
     if (left.fFloating || right.fFloating || format.isFloating()) {
         double a = toDouble(left);
         double b = toDouble(right);
+        // As in C, an integer operand of an operation on singles is converted to single first.
+        if (format.fKind == Format::Kind::Single) {
+            if (!left.fFloating) a = static_cast<float>(a);
+            if (!right.fFloating) b = static_cast<float>(b);
+        }
         double result = aOp == Op::ADD_EXPR        ? a + b
                         : aOp == Op::MINUS_EXPR    ? a - b
                         : aOp == Op::MULTIPLY_EXPR ? a * b

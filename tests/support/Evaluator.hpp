@@ -23,8 +23,9 @@
 // Arithmetic is exact on its operands and the exact result goes into the node's type with the
 // node's overflow (0 wraps, 1 saturates) and rounding (0 toward zero, 1 to the nearest, ties away
 // from zero); comparisons are exact across types. A floating operand or result makes the operation
-// one on doubles. A variable-size matrix holds its current sizes and its elements; only its sizes
-// and copies of it are read. Assignment converts to the type of the target by the assignment's
+// one on doubles; as in C, an integer operand of an operation on singles is a single first. A
+// variable-size matrix holds its current sizes and its elements; only its sizes and copies of it
+// are read. Assignment converts to the type of the target by the assignment's
 // modes; a scalar assigned to a matrix fills it, and a matrix assigned to a matrix is copied in
 // storage order, as the bytes would be.
 //

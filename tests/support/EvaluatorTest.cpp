@@ -88,6 +88,9 @@ TEST(Evaluator, NumbersFollowCAndTheNodesOverflowAndRounding) {
         {"-7 / 2", nullptr, 0, 1, "int32 -4"},
         {"-7 % 3", nullptr, 0, 0, "int32 -1"},
         {"7.0 / 2", nullptr, 0, 0, "double 3.5"},
+        // An integer meets a single as a single: 2^24 + 1 is rounded to 2^24 first.
+        {"16777217 - 16777216.0f", nullptr, 0, 0, "single 0"},
+        {"16777217 - 16777216.0", nullptr, 0, 0, "double 1"},
         {"1 << 4", nullptr, 0, 0, "int32 16"},
         {"-16 >> 2", nullptr, 0, 0, "int32 -4"},
         {"-16 >>> 28", nullptr, 0, 0, "int32 15"},
