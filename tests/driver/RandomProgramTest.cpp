@@ -45,6 +45,15 @@ enum class Ty : std::uint8_t { Int, Real, Short, Byte, Single };
 
 bool isInteger(Ty aTy) { return aTy == Ty::Int || aTy == Ty::Short || aTy == Ty::Byte; }
 
+/// The simulation run time's "qv_MIN" (aMin) or "qv_MAX" of two integers: the first of two equal.
+QvTest::ExternalFcn runtimePick(bool aMin) {
+    return [aMin](std::vector<QvTest::Value> const& aArgs) {
+        std::int64_t const x = aArgs.at(0).asInt();
+        std::int64_t const y = aArgs.at(1).asInt();
+        return aArgs.at(aMin ? (y < x ? 1 : 0) : (y > x ? 1 : 0));
+    };
+}
+
 /// A native value: the integer of an integer type, or the double (for a single, rounded to
 /// single).
 struct Val {
@@ -1051,6 +1060,9 @@ std::string compileAndCompare(Program const& aProgram, std::string const& aSched
             static_cast<int>(aProgram.fFcns.size()) - 1, aProgram.fStepInputs);
         try {
             QvTest::Evaluator run(&chart.ctx());
+            // In simulation MinMax makes integer minima and maxima calls of the run time.
+            run.handle("qv_MIN", runtimePick(true));
+            run.handle("qv_MAX", runtimePick(false));
             std::vector<QvTest::Value> outputs = run.call(step, inputs);
             Function const& stepFcn = aProgram.fFcns.back();
             if (outputs.size() != expected.size())
