@@ -1,7 +1,8 @@
 // The benchmark program's entry point. It shows the runs as the console reporter does, then a table
 // of the IR's figures: each case's time per node as a multiple of BareTree/walk's at the same size,
 // its cost per node at the large size as a multiple of its own at the small one, and the memory per
-// node of a built function. With repetitions, the medians are compared.
+// node of a built function. With repetitions, the medians are compared. The exit status is 1 when
+// a case ended in error, having not done its work; a missed figure is only shown.
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,8 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"QuorvelContextSensitiveTypeChecking/long", 0.0},
                                {"InsertCastAfterTypeChecking/wide", 6.0},
                                {"InsertCastAfterTypeChecking/long", 6.0},
+                               {"Schedule/wide", 80.0},
+                               {"Schedule/long", 80.0},
                                {"InsertCastsForWeaklyTypedVars/wide", 0.0},
                                {"InsertCastsForWeaklyTypedVars/long", 0.0},
                                {"LowerPartitioningFcns/wide", 0.0},
@@ -124,7 +127,10 @@ public:
     void ReportRuns(std::vector<Run> const& aRuns) override {
         ConsoleReporter::ReportRuns(aRuns);
         for (Run const& run : aRuns) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred) {
+                ++fErrors;
+                continue;
+            }
             bool median = run.run_type == Run::RT_Aggregate;
             if (median && run.aggregate_name != "median") continue;
             auto nodes = run.counters.find("nodes");
@@ -147,7 +153,11 @@ public:
         for (Figure const& figure : kFigures)
             for (long size : {kSmall, kLarge}) report(figure, size);
         std::printf("%s\n", fMisses == 0 ? "all figures met" : "some figures missed");
+        if (fErrors != 0) std::printf("%d runs ended in error\n", fErrors);
     }
+
+    /// Runs that ended in error: a case that did not do its work.
+    int errors() const { return fErrors; }
 
 private:
     static double nanoseconds(Run const& aRun) {
@@ -207,6 +217,7 @@ private:
 
     std::map<std::pair<std::string, long>, Measurement> fMeasured;
     int fMisses = 0;
+    int fErrors = 0;
 };
 
 } // namespace
@@ -217,5 +228,5 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.errors() == 0 ? 0 : 1;
 }
