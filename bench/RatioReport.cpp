@@ -5,6 +5,7 @@
 // a case ended in error, having not done its work; a missed figure is only shown.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -20,6 +21,11 @@ constexpr long kLarge = 1048576;
 /// How much worse than its own cost at the small size a case may be at the large one.
 constexpr double kMaxGrowth = 3.0;
 constexpr double kMaxBytesPerNode = 112.0;
+/// Free memory that the heap keeps rather than gives back to the system.
+constexpr int kKeptHeapBytes = 1 << 30;
+/// Blocks up to this size, the most the heap allows, come from the heap rather than a mapping of
+/// their own.
+constexpr int kLargestHeapBlock = 32 << 20;
 
 struct Figure {
     char const* fCase;
@@ -223,6 +229,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap keeps what a case frees, for the next program to reuse: otherwise the pages of a
+    // large program, given back when it dies, come back zeroed by the system inside the timing of
+    // the next run, which a small program, whose memory the heap keeps anyway, never pays.
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -65,18 +66,29 @@ std::string verdict(ScheduledProgram const& aProgram) {
     return {};
 }
 
-void schedule(benchmark::State& aState, bool aWide) {
-    QV::xform::driver::ReadableSchedule readable;
+/// The example's schedule, or nothing when it cannot be opened or read.
+std::optional<QV::xform::driver::ReadableSchedule> readSchedule() {
     std::ifstream in(QV_BENCH_SCHEDULE);
-    in >> readable;
+    if (!in) return std::nullopt;
+    QV::xform::driver::ReadableSchedule readable;
+    try {
+        in >> readable;
+    } catch (std::exception const&) {
+        return std::nullopt;
+    }
+    return readable;
+}
+
+void schedule(benchmark::State& aState, bool aWide) {
+    std::optional<QV::xform::driver::ReadableSchedule> readable = readSchedule();
     std::optional<QV::cdr::CodingSettings> jit = host::targetSettings("jit");
-    if (!in || !jit.has_value()) {
+    if (!readable.has_value() || !jit.has_value()) {
         aState.SkipWithError("cannot read the schedule " QV_BENCH_SCHEDULE);
         return;
     }
     bench::timeOnFreshPrograms(
         aState,
-        [&] { return std::make_unique<ScheduledProgram>(aState.range(0), aWide, *jit, readable); },
+        [&] { return std::make_unique<ScheduledProgram>(aState.range(0), aWide, *jit, *readable); },
         [&](ScheduledProgram& aProgram) { aProgram.fDriver.run(aProgram.fCtx->globalScope()); },
         verdict);
 }
