@@ -22,16 +22,34 @@ inline void setNodes(benchmark::State& aState, std::int64_t aNodes) {
     aState.counters["nodes"] = static_cast<double>(aNodes);
 }
 
+/// The two sizes of the ratio report, in nodes.
+constexpr std::int64_t kSmallNodes = 16384;
+constexpr std::int64_t kLargeNodes = 1048576;
+
+/// Iterations of a case at a size: about two million timed nodes at the small size and four
+/// million at the large one. Most cases make fresh IR for every iteration outside the timing, at
+/// many times the cost of the run; left to the library, the count would follow the timed part
+/// alone, and making the IR would take most of the whole run.
+constexpr benchmark::IterationCount iterationsAt(std::int64_t aNodes) {
+    return aNodes >= kLargeNodes ? 4 : 128;
+}
+
+/// Registers aName at the two sizes, each with its iterations.
+template <class Function>
+void registerSizes(std::string const& aName, Function aFunction) {
+    for (std::int64_t nodes : {kSmallNodes, kLargeNodes})
+        benchmark::RegisterBenchmark(aName.c_str(), aFunction)
+            ->Arg(nodes)
+            ->Iterations(iterationsAt(nodes));
+}
+
 /// Registers "<name>/wide" and "<name>/long" at the two sizes of the ratio report; aBody takes
 /// the state and whether the case is wide.
 template <class Body>
 void registerCases(std::string const& aName, Body aBody) {
     for (bool wide : {true, false})
-        benchmark::RegisterBenchmark(
-            (aName + (wide ? "/wide" : "/long")).c_str(),
-            [aBody, wide](benchmark::State& aState) { aBody(aState, wide); })
-            ->Arg(16384)
-            ->Arg(1048576);
+        registerSizes(aName + (wide ? "/wide" : "/long"),
+                      [aBody, wide](benchmark::State& aState) { aBody(aState, wide); });
 }
 
 /// Times aRun on a fresh program from aMake in every iteration; making and destroying it stay

@@ -11,6 +11,7 @@
 // Every case counts the function's nodes as its items, so that its time per node compares with
 // BareTree/walk's; RatioReport prints the ratios after the run.
 
+#include "BenchCases.hpp"
 #include "HeapBytes.hpp"
 
 #include "cg_ir/base/Ctx.hpp"
@@ -140,4 +141,8 @@ void rewrite(benchmark::State& aState) {
 
 BENCHMARK(walk)->Name("Ir/walk")->Arg(16384)->Arg(1048576);
 BENCHMARK(build)->Name("Ir/build")->Arg(16384)->Arg(1048576);
-BENCHMARK(rewrite)->Name("Ir/rewrite")->Arg(16384)->Arg(1048576);
+// Fresh IR for every iteration, as the transforms' cases have it.
+[[maybe_unused]] bool const sRewriteRegistered = [] {
+    bench::registerSizes("Ir/rewrite", rewrite);
+    return true;
+}();

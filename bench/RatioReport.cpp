@@ -1,9 +1,11 @@
 // The benchmark program's entry point. It shows the runs as the console reporter does, then a table
 // of the IR's figures: each case's time per node as a multiple of BareTree/walk's at the same size,
 // its cost per node at the large size as a multiple of its own at the small one, and the memory per
-// node of a built function. With repetitions, the medians are compared.
+// node of a built function. With repetitions, the medians are compared. The exit status is 1 when
+// a case ended in error, having not done its work; a missed figure is only shown.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -19,6 +21,11 @@ constexpr long kLarge = 1048576;
 /// How much worse than its own cost at the small size a case may be at the large one.
 constexpr double kMaxGrowth = 3.0;
 constexpr double kMaxBytesPerNode = 112.0;
+/// Free memory that the heap keeps rather than gives back to the system.
+constexpr int kKeptHeapBytes = 1 << 30;
+/// Blocks up to this size, the most the heap allows, come from the heap rather than a mapping of
+/// their own.
+constexpr int kLargestHeapBlock = 32 << 20;
 
 struct Figure {
     char const* fCase;
@@ -34,6 +41,8 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"QuorvelContextSensitiveTypeChecking/long", 0.0},
                                {"InsertCastAfterTypeChecking/wide", 6.0},
                                {"InsertCastAfterTypeChecking/long", 6.0},
+                               {"Schedule/wide", 80.0},
+                               {"Schedule/long", 80.0},
                                {"InsertCastsForWeaklyTypedVars/wide", 0.0},
                                {"InsertCastsForWeaklyTypedVars/long", 0.0},
                                {"LowerPartitioningFcns/wide", 0.0},
@@ -124,7 +133,10 @@ public:
     void ReportRuns(std::vector<Run> const& aRuns) override {
         ConsoleReporter::ReportRuns(aRuns);
         for (Run const& run : aRuns) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred) {
+                ++fErrors;
+                continue;
+            }
             bool median = run.run_type == Run::RT_Aggregate;
             if (median && run.aggregate_name != "median") continue;
             auto nodes = run.counters.find("nodes");
@@ -147,7 +159,11 @@ public:
         for (Figure const& figure : kFigures)
             for (long size : {kSmall, kLarge}) report(figure, size);
         std::printf("%s\n", fMisses == 0 ? "all figures met" : "some figures missed");
+        if (fErrors != 0) std::printf("%d runs ended in error\n", fErrors);
     }
+
+    /// Runs that ended in error: a case that did not do its work.
+    int errors() const { return fErrors; }
 
 private:
     static double nanoseconds(Run const& aRun) {
@@ -207,15 +223,21 @@ private:
 
     std::map<std::pair<std::string, long>, Measurement> fMeasured;
     int fMisses = 0;
+    int fErrors = 0;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap keeps what a case frees, for the next program to reuse: otherwise the pages of a
+    // large program, given back when it dies, come back zeroed by the system inside the timing of
+    // the next run, which a small program, whose memory the heap keeps anyway, never pays.
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.errors() == 0 ? 0 : 1;
 }

@@ -33,16 +33,17 @@ class MatrixArgsWorker {
 public:
     explicit MatrixArgsWorker(CG::Cfg* aCfg) : fTypes(aCfg->ctx()), fNodes(aCfg, nullptr) {}
 
-    /// The target calls, nested ones before those that hold them; nothing changes yet.
-    void collect(CG::Cfg* aCfg, std::function<bool(CG::Fcn*)> const& aIsTarget) {
-        for (CG::Stmt* stmt : CG::statements(aCfg))
-            for (CG::CallExpr* call : CG::postOrder<CG::CallExpr>(stmt)) {
-                if (MajorityLoweringTools::isFlipMajorityExpr(call)) continue;
-                CG::Fcn* callee = call->calleeFcnOrNull();
-                if (callee != nullptr && aIsTarget(callee)) fCalls.push_back(call);
-            }
+    /// The target calls of the statement, nested ones before those that hold them; nothing
+    /// changes yet.
+    void collect(CG::Stmt* aStmt, std::function<bool(CG::Fcn*)> const& aIsTarget) {
+        for (CG::CallExpr* call : CG::postOrder<CG::CallExpr>(aStmt)) {
+            if (MajorityLoweringTools::isFlipMajorityExpr(call)) continue;
+            CG::Fcn* callee = call->calleeFcnOrNull();
+            if (callee != nullptr && aIsTarget(callee)) fCalls.push_back(call);
+        }
     }
 
+    /// Rewrites the collected calls and forgets them.
     void rewrite(ErrorManager* aErrors) {
         for (CG::CallExpr* call : fCalls) {
             for (std::uint32_t i = 0; i < call->numInputs(); ++i) passByAddress(call->input(i));
@@ -53,6 +54,7 @@ public:
                 aErrors->reportError(call,
                                      Quorvel::TypeChecking::CustomCodeFcnUsedInMatrixContext());
         }
+        fCalls.clear();
     }
 
     bool hasFlippedArguments() const { return fFlipped; }
@@ -85,8 +87,13 @@ void transformMatrixArgs(CG::Fcn* aFcn, std::function<bool(CG::Fcn*)> aIsTarget,
                          ErrorManager* aErrors) {
     CG::Cfg* cfg = aFcn->cfg();
     MatrixArgsWorker worker(cfg);
-    worker.collect(cfg, aIsTarget);
-    worker.rewrite(aErrors);
+    // A statement at a time, compacted at once, while its nodes are still in the cache; a rewrite
+    // stays within its statement.
+    for (CG::Stmt* stmt : CG::statements(cfg)) {
+        worker.collect(stmt, aIsTarget);
+        worker.rewrite(aErrors);
+        cfg->makeCompact();
+    }
     if (worker.hasFlippedArguments())
         MajorityLoweringTools::makeMajorityTypeCorrect(
             aFcn, CG::transform::RemoveExistingFlipMajority::Remove, nullptr);
