@@ -120,7 +120,11 @@ constexpr Figure kFigures[] = {{"Ir/walk", 2.0},
                                {"RowMajorQuorvelCompatibility/wide", 0.0},
                                {"RowMajorQuorvelCompatibility/long", 0.0},
                                {"MinMax/wide", 0.0},
-                               {"MinMax/long", 0.0}};
+                               {"MinMax/long", 0.0},
+                               {"FixCustomCodeCevalScope/wide", 0.0},
+                               {"FixCustomCodeCevalScope/long", 0.0},
+                               {"Fallback/wide", 0.0},
+                               {"Fallback/long", 0.0}};
 
 struct Measurement {
     double fNsPerNode = 0;

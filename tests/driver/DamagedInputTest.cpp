@@ -1,7 +1,9 @@
 // The full schedule over damaged input, and over expressions too deep for a recursive walk. A run
-// may end normally, with diagnostics, with a type exception or with a failed assertion; it may
-// never crash, hang or trip a sanitizer. Each run goes in a child process of its own, with an
-// alarm, so that one fault names its seed and its damage instead of ending the whole test.
+// may end normally, with diagnostics, with a type exception or with a failed assertion, or where
+// the caller's lowering service asks for the fallback, with FallbackException, the designed end of
+// a run that the chart's other path takes over; it may never crash, hang or trip a sanitizer. Each
+// run goes in a child process of its own, with an alarm, so that one fault names its seed and its
+// damage instead of ending the whole test.
 
 #include "cg_ir/build/SymbolFactories.hpp"
 #include "cg_ir/expr/Expr.hpp"
